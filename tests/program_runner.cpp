@@ -1,0 +1,187 @@
+#include "tests/program_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace diskmaps::testing {
+namespace {
+
+void CheckSystem(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string(what) + ": " + strerror(errno));
+}
+
+double SecondsSince(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec - start.tv_sec) +
+         static_cast<double>(now.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
+std::vector<std::string> ChildEnvironment(const ProgramOptions& options) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    environment.emplace_back(*entry);
+  }
+  if (options.utc_millisecond_of_day) {
+    environment.push_back("LD_PRELOAD=" DISKMAPS_FAKE_CLOCK_LIBRARY);
+    environment.push_back("DISKMAPS_TEST_UTC_MILLISECOND=" +
+                          std::to_string(*options.utc_millisecond_of_day));
+    // The sanitizer run-time need not come first in the library list here.
+    environment.push_back(
+        "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1");
+  }
+  for (const std::string& entry : options.extra_environment) {
+    environment.push_back(entry);
+  }
+  return environment;
+}
+
+// In the child: lays out the descriptors and starts the program.
+[[noreturn]] void StartChild(const ProgramOptions& options, int input_read,
+                             int output_write,
+                             std::vector<std::string>& environment) {
+  if (!options.working_directory.empty() &&
+      chdir(options.working_directory.c_str()) != 0) {
+    _exit(126);
+  }
+  if (options.close_input) {
+    close(0);
+  } else {
+    dup2(input_read, 0);
+  }
+  if (options.close_output) {
+    close(1);
+  } else {
+    dup2(output_write, 1);
+  }
+  signal(SIGPIPE, SIG_DFL);
+  std::vector<char*> environment_pointers;
+  for (std::string& entry : environment) {
+    environment_pointers.push_back(entry.data());
+  }
+  environment_pointers.push_back(nullptr);
+  char* arguments[] = {const_cast<char*>(DISKMAPS_EXECUTABLE), nullptr};
+  execve(DISKMAPS_EXECUTABLE, arguments, environment_pointers.data());
+  _exit(127);
+}
+
+}  // namespace
+
+ProgramResult RunDiskmaps(const ProgramOptions& options) {
+  int input_pipe[2];
+  int output_pipe[2];
+  CheckSystem(pipe2(input_pipe, O_CLOEXEC) == 0, "pipe");
+  CheckSystem(pipe2(output_pipe, O_CLOEXEC) == 0, "pipe");
+  std::vector<std::string> environment = ChildEnvironment(options);
+
+  // Writing to a child that has gone must not kill the test.
+  signal(SIGPIPE, SIG_IGN);
+  const pid_t child = fork();
+  CheckSystem(child >= 0, "fork");
+  if (child == 0) {
+    StartChild(options, input_pipe[0], output_pipe[1], environment);
+  }
+  close(input_pipe[0]);
+  close(output_pipe[1]);
+  if (options.output_closed_pipe) {
+    close(output_pipe[0]);
+    output_pipe[0] = -1;
+  }
+
+  ProgramResult result;
+  std::size_t written = 0;
+  int input_fd = input_pipe[1];
+  if (options.input.empty()) {
+    close(input_fd);
+    input_fd = -1;
+  }
+  int output_fd = output_pipe[0];
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  while (input_fd >= 0 || output_fd >= 0) {
+    if (SecondsSince(start) > options.timeout_seconds) {
+      kill(child, SIGKILL);
+      result.timed_out = true;
+      break;
+    }
+    pollfd fds[2] = {{output_fd, POLLIN, 0}, {input_fd, POLLOUT, 0}};
+    if (poll(fds, 2, 100) < 0) {
+      CheckSystem(errno == EINTR, "poll");
+      continue;
+    }
+    if (output_fd >= 0 && fds[0].revents != 0) {
+      char buffer[65536];
+      const ssize_t count = read(output_fd, buffer, sizeof buffer);
+      if (count > 0) {
+        result.output.append(buffer, static_cast<std::size_t>(count));
+      } else if (count == 0 || errno != EINTR) {
+        close(output_fd);
+        output_fd = -1;
+      }
+    }
+    if (input_fd >= 0 && fds[1].revents != 0) {
+      const ssize_t count = write(input_fd, options.input.data() + written,
+                                  options.input.size() - written);
+      if (count > 0) written += static_cast<std::size_t>(count);
+      if ((count < 0 && errno != EINTR) || written == options.input.size()) {
+        close(input_fd);
+        input_fd = -1;
+      }
+    }
+    if (output_fd < 0 && options.output_closed_pipe && input_fd >= 0 &&
+        waitpid(child, nullptr, WNOHANG | WNOWAIT) == child) {
+      close(input_fd);
+      input_fd = -1;
+    }
+  }
+  if (input_fd >= 0) close(input_fd);
+  if (output_fd >= 0) close(output_fd);
+
+  int status = 0;
+  while (true) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (SecondsSince(start) > options.timeout_seconds) {
+      kill(child, SIGKILL);
+      result.timed_out = true;
+    }
+    usleep(1000);
+  }
+  if (WIFEXITED(status)) {
+    result.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+  return result;
+}
+
+std::string MakeTemporaryDirectory() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern =
+      std::string(base != nullptr ? base : "/tmp") + "/diskmaps-test-XXXXXX";
+  CheckSystem(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+  return pattern;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+}  // namespace diskmaps::testing
