@@ -46,14 +46,6 @@ bool DirectoryIsEmpty(const std::string& path) {
 
 using FailureReportTest = ProgramTest;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 TEST_F(FailureReportTest, MalformedFirstAnswer) {
   const ProgramResult result = Run("abc\n2\n8\n15\n0.1\n0.9\nessai\n");
   EXPECT_EQ(result.exit_code, 1);

@@ -158,6 +158,9 @@ std::vector<Row> Rows() {
   rows.push_back(
       {"FileWithNoDescriptorFree",
        [](const Place& place, ProgramOptions& options) {
+         if (kAddressSanitizer) {
+           GTEST_SKIP() << "the sanitizer needs more descriptors";
+         }
          options.input = kAnswers;
          options.close_error = true;
          options.descriptor_limit = 3;
@@ -248,7 +251,7 @@ TEST_P(FaultMatrixTest, EndsAsItShould) {
   options.working_directory = place.directory;
   options.timeout_seconds = 5;
   row.prepare(place, options);
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure() || IsSkipped()) return;
 
   const ProgramResult result = RunDiskmaps(options);
   if (result.exit_code == kExitCannotDropRoot) {

@@ -53,6 +53,16 @@ struct ProgramOptions {
 
 inline constexpr int kExitCannotDropRoot = 125;
 
+// Whether the program and the tests are built with AddressSanitizer, whose
+// run-time needs address space and descriptors of its own.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 struct ProgramResult {
   std::string output;      // everything written on standard output
   int exit_code = -1;      // -1 when ended by a signal
