@@ -204,9 +204,9 @@ std::vector<Row> Rows() {
         std::pair{"BusSentDuringDialogue", SIGBUS},
         std::pair{"FpeSentDuringDialogue", SIGFPE}}) {
     rows.push_back({name,
-                    [number](const Place&, ProgramOptions& options) {
+                    [sent = number](const Place&, ProgramOptions& options) {
                       options.interrupt_after_output_bytes = 128;
-                      options.interrupt_signal = number;
+                      options.interrupt_signal = sent;
                     },
                     -1, number, "", ""});
   }
