@@ -17,6 +17,7 @@
 
 #include "runtime/channel/text_channel.h"
 #include "testing/fake_platform.h"
+#include "testing/repeating_input.h"
 
 namespace diskmaps {
 namespace {
@@ -65,23 +66,6 @@ void BM_StdioWritesParameterFile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * (9 + kRecordLines * 25));
 }
 BENCHMARK(BM_StdioWritesParameterFile);
-
-// Serves the same text again and again in requests of the asked size.
-class RepeatingInput final : public FakePlatform {
- public:
-  explicit RepeatingInput(std::string text) : text_(std::move(text)) {}
-  std::int32_t Read(Handle, std::uint8_t* buffer, std::size_t capacity,
-                    std::size_t& delivered) override {
-    delivered = std::min(capacity, text_.size() - position_);
-    std::memcpy(buffer, text_.data() + position_, delivered);
-    position_ = (position_ + delivered) % text_.size();
-    return 0;
-  }
-
- private:
-  std::string text_;
-  std::size_t position_ = 0;
-};
 
 std::string Answers() {
   std::string text;
