@@ -14,7 +14,7 @@
 #include "testing/expected_dialogue.h"
 #include "testing/format_oracle.h"
 #include "testing/map_oracle.h"
-#include "tests/program_runner.h"
+#include "testing/program_runner.h"
 
 namespace diskmaps::testing {
 namespace {
