@@ -180,7 +180,7 @@ TEST_F(MapGenerationTest, SecondDrawZeroGivesLowerEndOfChord) {
   Random.seed = kSecondDrawZero;
   const MapRecord record = DrawMapRecord(0.1, 0.9);
   const Extended x = ExtendedFromDouble(record.x);
-  const Extended one = ExtendedFromInteger(1);
+  const Extended one = ExtendedFromUnsigned(1);
   EXPECT_EQ(record.y, SquareRoot(Subtract(one, Multiply(x, x))).Negated());
   const long double x_wide = record.x;
   EXPECT_FALSE(
