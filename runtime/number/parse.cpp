@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -140,17 +139,6 @@ bool ScanRealToken(const char* text, RealToken& token) {
     token.exponent = exponent_negative ? -exponent : exponent;
   }
   return *p == '\0';
-}
-
-// The exact extended value of an unsigned 64-bit integer.
-constexpr Extended ExtendedFromUnsigned(std::uint64_t value) {
-  if (value == 0) {
-    return Extended();
-  }
-  const int shift = std::countl_zero(value);
-  return Extended::Make(
-      false, static_cast<std::uint16_t>(Extended::kExponentBias + 63 - shift),
-      value << shift);
 }
 
 constexpr std::array<Extended, 10> kDigitValues = [] {
