@@ -2,6 +2,7 @@
 // exact remainder, rounded once.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/number/extended.h"
@@ -38,7 +39,7 @@ constexpr std::uint64_t SquareRootByDigits(Uint128 radicand,
 // value with that leading byte.
 constexpr std::array<std::uint16_t, 192> kReciprocalRootSeeds = [] {
   std::array<std::uint16_t, 192> seeds{};
-  for (std::uint64_t i = 64; i < 256; ++i) {
+  for (std::size_t i = 64; i < 256; ++i) {
     Uint128 unused;
     // sqrt(2^37 / (2i + 1)) = 2^14 / sqrt((2i + 1) / 512)
     const Uint128 scaled = Uint128::From((std::uint64_t{1} << 37) / (2 * i + 1))
@@ -72,7 +73,10 @@ constexpr std::uint64_t IntegerSquareRoot(Uint128 radicand,
                                           Uint128& remainder) {
   const std::uint64_t top = radicand.high;
   // y in units of 2^-61, below 2^63.
-  std::uint64_t y = std::uint64_t{kReciprocalRootSeeds[(top >> 56) - 64]} << 47;
+  std::uint64_t y =
+      std::uint64_t{
+          kReciprocalRootSeeds[static_cast<std::size_t>(top >> 56) - 64]}
+      << 47;
   for (int step = 0; step < 2; ++step) {
     const std::uint64_t square = (MultiplyWide(y, y) >> 61).low;
     const std::uint64_t product = MultiplyWide(top, square).high;

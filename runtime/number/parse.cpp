@@ -143,7 +143,7 @@ bool ScanRealToken(const char* text, RealToken& token) {
 
 constexpr std::array<Extended, 10> kDigitValues = [] {
   std::array<Extended, 10> values;
-  for (std::uint64_t d = 0; d < values.size(); ++d) {
+  for (std::size_t d = 0; d < values.size(); ++d) {
     values[d] = ExtendedFromUnsigned(d);
   }
   return values;
