@@ -804,7 +804,8 @@ TEST(ExtendedWorkedCasesTest, ComparisonsAndClassification) {
   EXPECT_TRUE(kSmallestDenormal.IsSubnormal() && kInfinity.IsInfinite());
 }
 
-// Multiplies where the failure location can be compared with this function.
+// Failures located in these functions: by a general path out of line
+// (Multiply) and by an operation that finishes itself (Divide).
 [[gnu::noinline]] std::uint32_t LocationOfOverflow(Extended a) {
   try {
     volatile Extended result = Multiply(a, a);
@@ -815,13 +816,26 @@ TEST(ExtendedWorkedCasesTest, ComparisonsAndClassification) {
   return 0;
 }
 
+[[gnu::noinline]] std::uint32_t LocationOfZeroDivide(Extended a) {
+  try {
+    volatile Extended result = Divide(a, Extended());
+    static_cast<void>(result);
+  } catch (const EZeroDivide& failure) {
+    return failure.Location();
+  }
+  return 0;
+}
+
 TEST(ExtendedFailureLocationTest, IsTheCallSite) {
-  const std::uint32_t function =
-      FailureLocationOf(reinterpret_cast<const void*>(
-          reinterpret_cast<std::uintptr_t>(&LocationOfOverflow)));
-  const std::uint32_t location = LocationOfOverflow(kLargest);
-  EXPECT_GT(location, function);
-  EXPECT_LT(location, function + 256);
+  for (std::uint32_t (*located)(Extended) :
+       {&LocationOfOverflow, &LocationOfZeroDivide}) {
+    const std::uint32_t function =
+        FailureLocationOf(reinterpret_cast<const void*>(
+            reinterpret_cast<std::uintptr_t>(located)));
+    const std::uint32_t location = located(kLargest);
+    EXPECT_GT(location, function);
+    EXPECT_LT(location, function + 256);
+  }
 }
 
 }  // namespace
