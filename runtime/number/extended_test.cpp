@@ -834,7 +834,7 @@ TEST(ExtendedFailureLocationTest, IsTheCallSite) {
             reinterpret_cast<std::uintptr_t>(located)));
     const std::uint32_t location = located(kLargest);
     EXPECT_GT(location, function);
-    EXPECT_LT(location, function + 256);
+    EXPECT_LT(location, function + 1024);  // unoptimised builds too
   }
 }
 
