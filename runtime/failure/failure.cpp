@@ -1,6 +1,7 @@
 #include "runtime/failure/failure.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -133,6 +134,7 @@ void OnProcessorFault(const ProcessorFault& fault) {
 }
 
 constexpr std::int32_t kOutOfMemoryErrorNumber = 203;
+constexpr std::size_t kRaiseReserveBytes = 4096;
 
 }  // namespace
 
@@ -313,6 +315,14 @@ void StartRun() {
   BindName(ConsoleInput, "");
   BindName(ConsoleOutput, "");
   IgnoreBrokenPipeSignal();
+  // Raising a failure takes a little memory for the failure in flight; the
+  // block tried here stays in the heap for it. Without even that, start-up
+  // ends with the plain report.
+  void* volatile reserve = std::malloc(kRaiseReserveBytes);
+  if (reserve == nullptr) {
+    EndRunWithRuntimeError(kOutOfMemoryErrorNumber, CallerAddress());
+  }
+  std::free(reserve);
   // The failure layer: its texts are constants and the out-of-memory
   // failure exists already; from here on a processor fault is reported.
   InstallFaultHandlers(&OnProcessorFault);

@@ -45,7 +45,8 @@ std::int32_t KeepAboveStandardStreams(int descriptor, int& handle) {
     return 0;
   }
   const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
-  const int error_number = errno;
+  // EINVAL: the descriptor limit is at most 3, so none above 2 can be free.
+  const int error_number = errno == EINVAL ? EMFILE : errno;
   ::close(descriptor);
   if (moved < 0) return IoCodeFromErrno(error_number);
   handle = moved;
@@ -63,13 +64,27 @@ class PosixPlatform final : public Platform {
     return 0;
   }
 
+  // An existing file is emptied only once its descriptor has its place, so
+  // that a file that cannot be kept open stays as it was.
   std::int32_t CreateFile(const char* name, int& handle) override {
-    for (;;) {
-      const int descriptor =
-          ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (descriptor >= 0) return KeepAboveStandardStreams(descriptor, handle);
+    int descriptor;
+    while ((descriptor = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666)) <
+           0) {
       if (!ShouldRetry(errno)) return IoCodeFromErrno(errno);
     }
+    if (const std::int32_t code =
+            KeepAboveStandardStreams(descriptor, handle)) {
+      return code;
+    }
+    struct stat status;
+    // Like O_TRUNC, only a regular file is emptied.
+    if (::fstat(handle, &status) == 0 && S_ISREG(status.st_mode) &&
+        ::ftruncate(handle, 0) != 0) {
+      const int error_number = errno;
+      ::close(handle);
+      return IoCodeFromErrno(error_number);
+    }
+    return 0;
   }
 
   DeviceKind ProbeDevice(int handle) override {
@@ -142,13 +157,19 @@ class PosixPlatform final : public Platform {
   }
 };
 
+// In static storage, constant-initialised: nothing is allocated before the
+// run's failure layer exists. Never destroyed: channels may still write
+// while the process ends.
+union SystemPlatformStorage {
+  constexpr SystemPlatformStorage() : platform() {}
+  ~SystemPlatformStorage() {}
+  PosixPlatform platform;
+};
+constinit SystemPlatformStorage system_platform_storage;
+
 }  // namespace
 
-Platform& SystemPlatform() {
-  // Never destroyed: channels may still write while the process ends.
-  static PosixPlatform* const platform = new PosixPlatform();
-  return *platform;
-}
+Platform& SystemPlatform() { return system_platform_storage.platform; }
 
 void IgnoreBrokenPipeSignal() {
   struct sigaction action = {};
