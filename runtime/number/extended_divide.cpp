@@ -44,14 +44,16 @@ constexpr Outcome DivideOutcome(Extended a, Extended b) {
   const Unpacked ub = Unpack(b);
   // The quotient of the significands, scaled into [2^63, 2^64).
   std::int32_t exponent = ua.exponent - ub.exponent + kBias;
-  Uint128 dividend(ua.significand >> 1, ua.significand << 63);
+  std::uint64_t high = ua.significand >> 1;
+  std::uint64_t low = ua.significand << 63;
   if (ua.significand < ub.significand) {
-    dividend = Uint128(ua.significand, 0);
+    high = ua.significand;
+    low = 0;
     --exponent;
   }
   std::uint64_t remainder = 0;
   const std::uint64_t quotient =
-      DivideWide(dividend, ub.significand, remainder);
+      DivideWide(Uint128(high, low), ub.significand, remainder);
   return RoundAndPack(sign, exponent, quotient,
                       RoundWord(remainder, ub.significand));
 }

@@ -237,8 +237,13 @@ constexpr std::uint64_t DivideWide(Uint128 dividend, std::uint64_t divisor,
 constexpr Uint128 ShiftRightJam(Uint128 value, int count) {
   if (count <= 0) return value;
   if (count >= 128) return Uint128::From(IsZero(value) ? 0 : 1);
+#if DISKMAPS_NATIVE_UINT128
+  const native::Type wide = native::To(value);
+  return native::From((wide >> count) | ((wide << (128 - count)) != 0 ? 1 : 0));
+#else
   const bool lost = !IsZero(value << (128 - count));
   return (value >> count) | Uint128::From(lost ? 1 : 0);
+#endif
 }
 
 }  // namespace diskmaps
