@@ -30,9 +30,11 @@ constexpr Uint128 AlignBelow(std::uint64_t significand, std::int32_t count) {
 [[gnu::always_inline]] constexpr Exact ExactSum(Unpacked a, Unpacked b) {
   // The larger magnitude first, chosen without a branch: which one it is
   // depends on the data.
+  // NOLINTBEGIN(readability-implicit-bool-conversion)
   const bool b_larger =
       (a.exponent < b.exponent) |
       ((a.exponent == b.exponent) & (a.significand < b.significand));
+  // NOLINTEND(readability-implicit-bool-conversion)
   const Unpacked big = b_larger ? b : a;
   const Unpacked small = b_larger ? a : b;
   const Uint128 aligned =

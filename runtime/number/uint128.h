@@ -29,7 +29,9 @@ struct Uint128 {
   // A 64-bit value, zero-extended.
   static constexpr Uint128 From(std::uint64_t value) { return {0, value}; }
 
-  // Unsigned order: the high halves first.
+  // Unsigned order: the high halves first. (clang-tidy 14 takes the
+  // defaulted comparison for a literal 0 used as a pointer.)
+  // NOLINTNEXTLINE(modernize-use-nullptr)
   friend constexpr auto operator<=>(const Uint128&, const Uint128&) = default;
   friend constexpr bool operator==(const Uint128&, const Uint128&) = default;
 };
