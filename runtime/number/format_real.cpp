@@ -9,7 +9,6 @@
 // rounding is the extended arithmetic's (64-bit significand, to nearest, ties
 // to even), so the digits are the same on every host.
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -23,9 +22,10 @@ namespace {
 // Significant digits of the text: the field width less the sign, the point
 // and the six characters of the exponent part.
 constexpr int kSignificantDigits = kRealTextLength - 8;
+static_assert(kSignificantDigits == 15, "the text is laid out in 8-byte words");
 
 constexpr std::uint64_t kTenToThe15 = 1'000'000'000'000'000;
-constexpr std::uint64_t kTenToThe8 = 100'000'000;
+constexpr std::uint64_t kTenToThe7 = 10'000'000;
 
 // The decimal exponent is estimated from the binary one as
 // floor(e × 19728 / 65536); 19728/65536 lies just below log10(2).
@@ -43,26 +43,63 @@ constexpr Extended ExactFromUnsigned(std::uint64_t value) {
 
 constexpr Extended kTenToThe17 = ExactFromUnsigned(100'000'000'000'000'000);
 
-// "00" to "99", two characters per entry.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
+// The digits of the text are made several at a time in the lanes of one
+// 64-bit word, by multiplications and shifts (no division, no table). A word
+// of text holds its first character in its low byte, as it lies in memory
+// on a little-endian machine.
 
-// Writes value (below 10000) as four digits with leading zeros.
-inline void WriteFourDigits(std::uint32_t value, char* out) {
-  std::memcpy(out, &kDigitPairs[2 * (value / 100)], 2);
-  std::memcpy(out + 2, &kDigitPairs[2 * (value % 100)], 2);
+constexpr std::uint64_t kAsciiZeros = 0x3030'3030'3030'3030;
+
+// Splits lanes of 2w bits, each holding a value v below 10^(2d) and below
+// 2^w, into lanes of w bits holding q = v / 10^d in the low one and
+// r = v % 10^d in the high one. q is (v × multiplier) >> shift, which is
+// exact when the multiplier overestimates 2^shift / 10^d by so little that
+// the product exceeds v / 10^d by less than 10^-d (the smallest distance from
+// v / 10^d up to the next integer), and which stays within its lane:
+//   d = 4, w = 32: 109951163 / 2^40 exceeds 10^-4 by less than 2.1e-13, an
+//   error below 2.1e-5 for v < 10^8; v × 109951163 < 2^54.
+//   d = 2, w = 16: 10486 / 2^20 exceeds 10^-2 by less than 2.3e-9, an error
+//   below 2.3e-5 for v < 10^4; v × 10486 < 2^27 fits in a 32-bit lane.
+//   d = 1, w = 8: 103 / 2^10 exceeds 10^-1 by less than 5.9e-4, an error
+//   below 0.059 for v < 100; v × 103 < 2^14 fits in a 16-bit lane.
+// Then q + r × 2^w = v × 2^w + q × (1 − 10^d × 2^w) in every lane at once.
+template <std::uint64_t kMultiplier, int kShift, std::uint64_t kQuotientMask,
+          std::uint64_t kDivisor, int kLaneWidth>
+constexpr std::uint64_t SplitLanes(std::uint64_t lanes) {
+  const std::uint64_t quotients =
+      ((lanes * kMultiplier) >> kShift) & kQuotientMask;
+  return (lanes << kLaneWidth) +
+         quotients * ((std::uint64_t{1} - (kDivisor << kLaneWidth)));
 }
 
-// Writes value (below 10^8) as eight digits with leading zeros.
-inline void WriteEightDigits(std::uint32_t value, char* out) {
-  WriteFourDigits(value / 10'000, out);
-  WriteFourDigits(value % 10'000, out + 4);
+// The eight ASCII digits of a value below 10^8, leading zeros included, as a
+// word of text.
+constexpr std::uint64_t EightDigitText(std::uint32_t value) {
+  // Two 32-bit lanes of four digits each: value / 10^4 low, value % 10^4 high.
+  std::uint64_t lanes = SplitLanes<109951163, 40, 0x3FFF, 10'000, 32>(value);
+  lanes = SplitLanes<10486, 20, 0x0000'007F'0000'007F, 100, 16>(lanes);
+  lanes = SplitLanes<103, 10, 0x000F'000F'000F'000F, 10, 8>(lanes);
+  return lanes | kAsciiZeros;
+}
+
+// The four ASCII digits of a value below 10^4 in the low four bytes.
+constexpr std::uint64_t FourDigitText(std::uint32_t value) {
+  std::uint64_t lanes = SplitLanes<10486, 20, 0x7F, 100, 16>(value);
+  lanes = SplitLanes<103, 10, 0x000F'000F, 10, 8>(lanes);
+  return lanes | (kAsciiZeros >> 32);
+}
+
+static_assert(EightDigitText(12'345'678) == 0x3837'3635'3433'3231);
+static_assert(EightDigitText(99'999'999) == 0x3939'3939'3939'3939);
+static_assert(EightDigitText(0) == kAsciiZeros);
+static_assert(FourDigitText(4951) == 0x3135'3934);
+
+// Stores eight bytes of text (first character in the low byte).
+inline void StoreText(std::uint64_t word, char* out) {
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);
+  }
+  std::memcpy(out, &word, sizeof word);
 }
 
 // The magnitude of a finite value in its canonical encoding. An unnormal
@@ -114,15 +151,14 @@ std::uint64_t BuildDigitString(Extended m) {
 // The 15 significant digits and the decimal exponent of the text, from P
 // and K. Seen as 19 decimal digits S[0..18] (S[0] is 0 or 1), P is rounded
 // half up at position 15: the digit S[16] alone decides, a carry runs left
-// through the nines, and S[16..18] keep their values; adding 1000 does all
-// of that at once and cannot carry past S[0]. When S[0] is then 1, the
-// written digits are S[0..14] and K grows by one; otherwise S[1..15].
-std::uint64_t WrittenDigits(std::uint64_t p, std::int32_t& decimal_exponent) {
-  // With S[16] = hundreds % 10: floor((P + 1000 r) / 1000) is P / 1000 + r.
-  const std::uint64_t hundreds = p / 100;
-  const std::uint64_t thousands = hundreds / 10;
-  const std::uint64_t digits =
-      thousands + static_cast<std::uint64_t>(hundreds - thousands * 10 >= 5);
+// through the nines, and S[16..18] keep their values; adding 500 and
+// dropping the last three digits does all of that at once (a carry out of
+// S[16] happens exactly when S[16] is 5 or more, as S[17..18] + 500 stays
+// below 1000), and cannot carry past S[0]. When S[0] is then 1, the written
+// digits are S[0..14] and K grows by one; otherwise S[1..15].
+constexpr std::uint64_t WrittenDigits(std::uint64_t p,
+                                      std::int32_t& decimal_exponent) {
+  const std::uint64_t digits = (p + 500) / 1000;
   // S[0] is 1 exactly when P rounded reaches 10^18, that is 10^15 thousands.
   if (digits >= kTenToThe15) {
     ++decimal_exponent;
@@ -154,27 +190,28 @@ char* FormatRealDefault(Extended value, char* out) {
   std::int32_t decimal_exponent = 0;
   const Extended m =
       SplitDecimalExponent(CanonicalMagnitude(value), decimal_exponent);
-  // Below 10^15: 7 digits (the first and 6 more), then 8.
   const std::uint64_t digits =
       WrittenDigits(BuildDigitString(m), decimal_exponent);
-  const auto upper = static_cast<std::uint32_t>(digits / kTenToThe8);
-  const auto lower = static_cast<std::uint32_t>(digits % kTenToThe8);
-  const std::uint32_t first = upper / 1'000'000;
-  const std::uint32_t six = upper % 1'000'000;
 
-  out[0] = value.Sign() ? '-' : ' ';
-  out[1] = static_cast<char>('0' + first);
-  out[2] = '.';
-  std::memcpy(out + 3, &kDigitPairs[2 * (six / 10'000)], 2);
-  WriteFourDigits(six % 10'000, out + 5);
-  WriteEightDigits(lower, out + 9);
-  char* exponent_part = out + 2 + kSignificantDigits;
-  exponent_part[0] = 'E';
-  exponent_part[1] = decimal_exponent < 0 ? '-' : '+';
+  // The 15 digits d0..d14 as two words of eight: d0..d7 and "0" d8..d14.
+  const auto leading = static_cast<std::uint32_t>(digits / kTenToThe7);
+  const std::uint64_t high = EightDigitText(leading);
+  const std::uint64_t low =
+      EightDigitText(static_cast<std::uint32_t>(digits - leading * kTenToThe7));
   // |K| ≤ 4951 for every extended real.
   const auto magnitude = static_cast<std::uint32_t>(
       decimal_exponent < 0 ? -decimal_exponent : decimal_exponent);
-  WriteFourDigits(magnitude, exponent_part + 2);
+  const std::uint64_t sign = value.Sign() ? '-' : ' ';
+  const std::uint64_t exponent_sign = decimal_exponent < 0 ? '-' : '+';
+  // Three overlapping stores: columns 0-7 (sign, d0, ".", d1..d5), 8-15
+  // (d6..d13) and 15-22 (d13, d14, "E", the exponent's sign and digits).
+  StoreText(
+      sign | (high & 0xFF) << 8 | std::uint64_t{'.'} << 16 | (high >> 8) << 24,
+      out);
+  StoreText(high >> 48 | (low >> 8) << 16, out + 8);
+  StoreText(low >> 48 | std::uint64_t{'E'} << 16 | exponent_sign << 24 |
+                FourDigitText(magnitude) << 32,
+            out + 15);
   return out + kRealTextLength;
 }
 
