@@ -3,14 +3,25 @@
 #include <cstdint>
 
 #include "runtime/number/extended.h"
+#include "runtime/number/powers_of_ten.h"
 
 namespace diskmaps {
+
+// The general case of ScaleByPowerOfTen, out of line.
+Extended ScaleByTableFactors(Extended x, std::int32_t power);
 
 // x × 10^power: a product by the tables of powers of ten for power > 0, a
 // quotient for power < 0, each step rounded to the extended format; +∞ from
 // 5120 upward and +0 from −5120 downward. A product beyond the extended range
-// raises EOverflow.
-Extended ScaleByPowerOfTen(Extended x, std::int32_t power);
+// raises EOverflow. A power from 1 to 31, the usual one, is a single product
+// by the small table's entry, made in place.
+inline Extended ScaleByPowerOfTen(Extended x, std::int32_t power) {
+  if (static_cast<std::uint32_t>(power - 1) < SmallPowersOfTen.size() - 1)
+      [[likely]] {
+    return Multiply(x, SmallPowersOfTen[static_cast<std::size_t>(power)]);
+  }
+  return ScaleByTableFactors(x, power);
+}
 
 // Conversions of a NUL-terminated token. On failure `ok` is false and the
 // value is 0 (+0).
