@@ -64,6 +64,31 @@ void WriteCharacter(TextChannel& channel, char byte);
 void WriteInteger(TextChannel& channel, std::int32_t value);
 void EndLine(TextChannel& channel);
 
+// WriteText of the text that `format` lays out, then EndLine: the same bytes
+// and the same write-outs. `format` writes at most kMaxLength bytes from the
+// place it is given and returns their end. When the channel is open for
+// output, not in line-flush mode, and the whole line fits in the buffer
+// without filling it, the text is laid out in the buffer itself; otherwise
+// it goes through a local buffer.
+template <std::size_t kMaxLength, typename Format>
+void WriteFormattedLine(TextChannel& channel, Format format) {
+  constexpr std::size_t kLineLength = kMaxLength + 2;  // CR LF
+  if (channel.state == TextChannel::State::kOutput && !channel.line_flush &&
+      channel.pending + kLineLength < TextChannel::kBufferSize) [[likely]] {
+    char* const start =
+        reinterpret_cast<char*>(channel.buffer) + channel.pending;
+    char* const end = format(start);
+    end[0] = '\r';
+    end[1] = '\n';
+    channel.pending =
+        static_cast<std::uint16_t>(end + 2 - start + channel.pending);
+    return;
+  }
+  char text[kMaxLength];
+  WriteText(channel, {text, static_cast<std::size_t>(format(text) - text)});
+  EndLine(channel);
+}
+
 // Input side. Only the standard input can be opened for reading.
 void OpenForReading(TextChannel& channel);
 std::int32_t RefillInput(TextChannel& channel);
