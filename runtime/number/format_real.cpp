@@ -5,13 +5,15 @@
 // exponent K and a reduced magnitude m in [1, 16) (SplitDecimalExponent),
 // turns m × 10^17 into an integer P below 1.6 × 10^18 (BuildDigitString),
 // rounds P half up at its 16th decimal digit and keeps 15 digits
-// (WrittenDigits), and lays the text out in the caller's buffer. Every binary
+// (WrittenDigits), and writes the text into the caller's buffer. Every binary
 // rounding is the extended arithmetic's (64-bit significand, to nearest, ties
 // to even), so the digits are the same on every host.
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
@@ -22,10 +24,9 @@ namespace {
 // Significant digits of the text: the field width less the sign, the point
 // and the six characters of the exponent part.
 constexpr int kSignificantDigits = kRealTextLength - 8;
-static_assert(kSignificantDigits == 15, "the text is laid out in 8-byte words");
+static_assert(kSignificantDigits == 15, "one digit, then seven pairs");
 
-constexpr std::uint64_t kTenToThe15 = 1'000'000'000'000'000;
-constexpr std::uint64_t kTenToThe7 = 10'000'000;
+constexpr std::uint64_t kTenToThe18 = 1'000'000'000'000'000'000;
 
 // The decimal exponent is estimated from the binary one as
 // floor(e × 19728 / 65536); 19728/65536 lies just below log10(2).
@@ -43,63 +44,67 @@ constexpr Extended ExactFromUnsigned(std::uint64_t value) {
 
 constexpr Extended kTenToThe17 = ExactFromUnsigned(100'000'000'000'000'000);
 
-// The digits of the text are made several at a time in the lanes of one
-// 64-bit word, by multiplications and shifts (no division, no table). A word
-// of text holds its first character in its low byte, as it lies in memory
-// on a little-endian machine.
+__extension__ typedef unsigned __int128 Uint128;
 
-constexpr std::uint64_t kAsciiZeros = 0x3030'3030'3030'3030;
-
-// Splits lanes of 2w bits, each holding a value v below 10^(2d) and below
-// 2^w, into lanes of w bits holding q = v / 10^d in the low one and
-// r = v % 10^d in the high one. q is (v × multiplier) >> shift, which is
-// exact when the multiplier overestimates 2^shift / 10^d by so little that
-// the product exceeds v / 10^d by less than 10^-d (the smallest distance from
-// v / 10^d up to the next integer), and which stays within its lane:
-//   d = 4, w = 32: 109951163 / 2^40 exceeds 10^-4 by less than 2.1e-13, an
-//   error below 2.1e-5 for v < 10^8; v × 109951163 < 2^54.
-//   d = 2, w = 16: 10486 / 2^20 exceeds 10^-2 by less than 2.3e-9, an error
-//   below 2.3e-5 for v < 10^4; v × 10486 < 2^27 fits in a 32-bit lane.
-//   d = 1, w = 8: 103 / 2^10 exceeds 10^-1 by less than 5.9e-4, an error
-//   below 0.059 for v < 100; v × 103 < 2^14 fits in a 16-bit lane.
-// Then q + r × 2^w = v × 2^w + q × (1 − 10^d × 2^w) in every lane at once.
-template <std::uint64_t kMultiplier, int kShift, std::uint64_t kQuotientMask,
-          std::uint64_t kDivisor, int kLaneWidth>
-constexpr std::uint64_t SplitLanes(std::uint64_t lanes) {
-  const std::uint64_t quotients =
-      ((lanes * kMultiplier) >> kShift) & kQuotientMask;
-  return (lanes << kLaneWidth) +
-         quotients * ((std::uint64_t{1} - (kDivisor << kLaneWidth)));
-}
-
-// The eight ASCII digits of a value below 10^8, leading zeros included, as a
-// word of text.
-constexpr std::uint64_t EightDigitText(std::uint32_t value) {
-  // Two 32-bit lanes of four digits each: value / 10^4 low, value % 10^4 high.
-  std::uint64_t lanes = SplitLanes<109951163, 40, 0x3FFF, 10'000, 32>(value);
-  lanes = SplitLanes<10486, 20, 0x0000'007F'0000'007F, 100, 16>(lanes);
-  lanes = SplitLanes<103, 10, 0x000F'000F'000F'000F, 10, 8>(lanes);
-  return lanes | kAsciiZeros;
-}
-
-// The four ASCII digits of a value below 10^4 in the low four bytes.
-constexpr std::uint64_t FourDigitText(std::uint32_t value) {
-  std::uint64_t lanes = SplitLanes<10486, 20, 0x7F, 100, 16>(value);
-  lanes = SplitLanes<103, 10, 0x000F'000F, 10, 8>(lanes);
-  return lanes | (kAsciiZeros >> 32);
-}
-
-static_assert(EightDigitText(12'345'678) == 0x3837'3635'3433'3231);
-static_assert(EightDigitText(99'999'999) == 0x3939'3939'3939'3939);
-static_assert(EightDigitText(0) == kAsciiZeros);
-static_assert(FourDigitText(4951) == 0x3135'3934);
-
-// Stores eight bytes of text (first character in the low byte).
-inline void StoreText(std::uint64_t word, char* out) {
-  if constexpr (std::endian::native == std::endian::big) {
-    word = __builtin_bswap64(word);
+// "00" to "99", two characters per entry.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
-  std::memcpy(out, &word, sizeof word);
+  return pairs;
+}();
+
+// Writes the two digits of value (below 100).
+constexpr void WriteDigitPair(std::uint64_t value, char* out) {
+  out[0] = kDigitPairs[2 * value];
+  out[1] = kDigitPairs[2 * value + 1];
+}
+
+// A number below 2^64 in fixed point: integer + fraction / 2^64.
+struct FixedPoint {
+  std::uint64_t integer;
+  std::uint64_t fraction;
+};
+
+// X' = Q / 10^c in fixed point, for the written digits of Q = P + 500 (see
+// WrittenDigits): from above, within less than 10^-c. X = Q / 10^c is a
+// whole multiple of 10^-c, so each of its first c digits after the point is
+// also X''s, and so is its integer part: a digit of X' could differ only if
+// X' reached the next multiple of 10^-c above X.
+//
+// With multiplier = ceil(2^(64 + shift) / 10^c), Q × multiplier / 2^shift
+// exceeds X × 2^64 by less than Q / 2^shift; floor(·) + 1 then lies above
+// X × 2^64 by more than 0 and less than Q / 2^shift + 1, that is
+// X' − X < Q / 2^(64 + shift) + 2^-64. For c = 17 (Q below 10^18) and
+// shift = 54 that is below 3.1 × 10^-18; for c = 18 (Q below 1.7 × 10^18)
+// and shift = 57, below 7 × 10^-19. The products stay below 2^123.
+template <int kPowerOfTen, int kShift>
+constexpr FixedPoint DividedByPowerOfTen(std::uint64_t q) {
+  constexpr Uint128 kTen = [] {
+    Uint128 power = 1;
+    for (int i = 0; i < kPowerOfTen; ++i) power *= 10;
+    return power;
+  }();
+  constexpr Uint128 kMultiplier = (Uint128{1} << (64 + kShift)) / kTen + 1;
+  static_assert(kMultiplier >> 64 == 0);
+  const Uint128 scaled = ((Uint128{q} * kMultiplier) >> kShift) + 1;
+  return {static_cast<std::uint64_t>(scaled >> 64),
+          static_cast<std::uint64_t>(scaled)};
+}
+
+// Writes the first 2 × count digits of fraction / 2^64, two at a time: each
+// product by 100 moves the next two digits into the integer part (the high
+// word), exactly.
+constexpr void WriteFractionDigits(std::uint64_t fraction, int count,
+                                   char* out) {
+#pragma GCC unroll 8
+  for (int pair = 0; pair < count; ++pair) {
+    const Uint128 shifted = Uint128{fraction} * 100;
+    WriteDigitPair(static_cast<std::uint64_t>(shifted >> 64), out + 2 * pair);
+    fraction = static_cast<std::uint64_t>(shifted);
+  }
 }
 
 // The magnitude of a finite value in its canonical encoding. An unnormal
@@ -151,21 +156,53 @@ std::uint64_t BuildDigitString(Extended m) {
 // The 15 significant digits and the decimal exponent of the text, from P
 // and K. Seen as 19 decimal digits S[0..18] (S[0] is 0 or 1), P is rounded
 // half up at position 15: the digit S[16] alone decides, a carry runs left
-// through the nines, and S[16..18] keep their values; adding 500 and
-// dropping the last three digits does all of that at once (a carry out of
-// S[16] happens exactly when S[16] is 5 or more, as S[17..18] + 500 stays
-// below 1000), and cannot carry past S[0]. When S[0] is then 1, the written
-// digits are S[0..14] and K grows by one; otherwise S[1..15].
-constexpr std::uint64_t WrittenDigits(std::uint64_t p,
-                                      std::int32_t& decimal_exponent) {
-  const std::uint64_t digits = (p + 500) / 1000;
-  // S[0] is 1 exactly when P rounded reaches 10^18, that is 10^15 thousands.
-  if (digits >= kTenToThe15) {
+// through the nines, and S[16..18] keep their values; adding 500 to P does
+// all of that at once (a carry out of S[16] happens exactly when S[16] is 5
+// or more, as S[17..18] + 500 stays below 1000), and cannot carry past S[0].
+// When S[0] is then 1, the written digits are S[0..14] and K grows by one;
+// otherwise S[1..15]. They come as the first digits of Q / 10^18 or
+// Q / 10^17: its integer part is the first written digit, and those after
+// the point follow.
+constexpr FixedPoint WrittenDigits(std::uint64_t p,
+                                   std::int32_t& decimal_exponent) {
+  const std::uint64_t q = p + 500;
+  // S[0] is 1 exactly when Q reaches 10^18.
+  if (q >= kTenToThe18) {
     ++decimal_exponent;
-    return digits / 10;
+    return DividedByPowerOfTen<18, 57>(q);
   }
-  return digits;
+  return DividedByPowerOfTen<17, 54>(q);
 }
+
+// The written digits and the exponent's step for a few values of P: no
+// rounding, a carry into S[0], a cut last digit, the largest P.
+struct DigitsAndStep {
+  std::array<char, kSignificantDigits> digits;
+  std::int32_t step;
+};
+constexpr DigitsAndStep DigitsOf(std::uint64_t p) {
+  DigitsAndStep result{};
+  const FixedPoint x = WrittenDigits(p, result.step);
+  result.digits[0] = static_cast<char>('0' + x.integer);
+  WriteFractionDigits(x.fraction, (kSignificantDigits - 1) / 2,
+                      result.digits.data() + 1);
+  return result;
+}
+constexpr bool HasDigits(std::uint64_t p, std::string_view digits,
+                         std::int32_t step) {
+  const DigitsAndStep result = DigitsOf(p);
+  return std::string_view(result.digits.data(), result.digits.size()) ==
+             digits &&
+         result.step == step;
+}
+static_assert(HasDigits(0, "000000000000000", 0));
+static_assert(HasDigits(100'000'000'000'000'000, "100000000000000", 0));
+static_assert(HasDigits(999'999'999'999'999'499, "999999999999999", 0));
+static_assert(HasDigits(999'999'999'999'999'500, "100000000000000", 1));
+static_assert(HasDigits(518'334'842'109'825'500, "518334842109826", 0));
+static_assert(HasDigits(1'234'567'890'123'456'780, "123456789012345", 1));
+static_assert(HasDigits(1'399'999'999'999'999'500, "140000000000000", 1));
+static_assert(HasDigits(1'600'000'000'000'000'000, "160000000000000", 1));
 
 char* WriteSpecialText(const char* text, int length, char* out) {
   const int blanks = kRealTextLength - length;
@@ -190,28 +227,20 @@ char* FormatRealDefault(Extended value, char* out) {
   std::int32_t decimal_exponent = 0;
   const Extended m =
       SplitDecimalExponent(CanonicalMagnitude(value), decimal_exponent);
-  const std::uint64_t digits =
+  const FixedPoint digits =
       WrittenDigits(BuildDigitString(m), decimal_exponent);
-
-  // The 15 digits d0..d14 as two words of eight: d0..d7 and "0" d8..d14.
-  const auto leading = static_cast<std::uint32_t>(digits / kTenToThe7);
-  const std::uint64_t high = EightDigitText(leading);
-  const std::uint64_t low =
-      EightDigitText(static_cast<std::uint32_t>(digits - leading * kTenToThe7));
   // |K| ≤ 4951 for every extended real.
   const auto magnitude = static_cast<std::uint32_t>(
       decimal_exponent < 0 ? -decimal_exponent : decimal_exponent);
-  const std::uint64_t sign = value.Sign() ? '-' : ' ';
-  const std::uint64_t exponent_sign = decimal_exponent < 0 ? '-' : '+';
-  // Three overlapping stores: columns 0-7 (sign, d0, ".", d1..d5), 8-15
-  // (d6..d13) and 15-22 (d13, d14, "E", the exponent's sign and digits).
-  StoreText(
-      sign | (high & 0xFF) << 8 | std::uint64_t{'.'} << 16 | (high >> 8) << 24,
-      out);
-  StoreText(high >> 48 | (low >> 8) << 16, out + 8);
-  StoreText(low >> 48 | std::uint64_t{'E'} << 16 | exponent_sign << 24 |
-                FourDigitText(magnitude) << 32,
-            out + 15);
+
+  out[0] = value.Sign() ? '-' : ' ';
+  out[1] = static_cast<char>('0' + digits.integer);
+  out[2] = '.';
+  WriteFractionDigits(digits.fraction, (kSignificantDigits - 1) / 2, out + 3);
+  out[17] = 'E';
+  out[18] = decimal_exponent < 0 ? '-' : '+';
+  WriteDigitPair(magnitude / 100, out + 19);
+  WriteDigitPair(magnitude % 100, out + 21);
   return out + kRealTextLength;
 }
 
