@@ -66,27 +66,33 @@ void EndLine(TextChannel& channel);
 
 // WriteText of the text that `format` lays out, then EndLine: the same bytes
 // and the same write-outs. `format` writes at most kMaxLength bytes from the
-// place it is given and returns their end. When the channel is open for
-// output, not in line-flush mode, and the whole line fits in the buffer
-// without filling it, the text is laid out in the buffer itself; otherwise
-// it goes through a local buffer.
+// place it is given and returns their end. On a channel open for output and
+// not in line-flush mode, EndLine only appends CR LF: the line is then laid
+// out in the buffer itself when it fits without filling it, and otherwise
+// appended whole from a local buffer.
 template <std::size_t kMaxLength, typename Format>
 void WriteFormattedLine(TextChannel& channel, Format format) {
-  constexpr std::size_t kLineLength = kMaxLength + 2;  // CR LF
-  if (channel.state == TextChannel::State::kOutput && !channel.line_flush &&
-      channel.pending + kLineLength < TextChannel::kBufferSize) [[likely]] {
-    char* const start =
-        reinterpret_cast<char*>(channel.buffer) + channel.pending;
-    char* const end = format(start);
-    end[0] = '\r';
-    end[1] = '\n';
-    channel.pending =
-        static_cast<std::uint16_t>(end + 2 - start + channel.pending);
+  if (channel.state != TextChannel::State::kOutput || channel.line_flush)
+      [[unlikely]] {
+    char text[kMaxLength];
+    WriteText(channel, {text, static_cast<std::size_t>(format(text) - text)});
+    EndLine(channel);
     return;
   }
-  char text[kMaxLength];
-  WriteText(channel, {text, static_cast<std::size_t>(format(text) - text)});
-  EndLine(channel);
+  constexpr std::size_t kLineLength = kMaxLength + 2;  // CR LF
+  const bool fits = channel.pending + kLineLength < TextChannel::kBufferSize;
+  char line[kLineLength];
+  char* const start =
+      fits ? reinterpret_cast<char*>(channel.buffer) + channel.pending : line;
+  char* const end = format(start);
+  end[0] = '\r';
+  end[1] = '\n';
+  const auto length = static_cast<std::size_t>(end + 2 - start);
+  if (fits) [[likely]] {
+    channel.pending = static_cast<std::uint16_t>(channel.pending + length);
+  } else {
+    WriteText(channel, {line, length});
+  }
 }
 
 // Input side. Only the standard input can be opened for reading.
