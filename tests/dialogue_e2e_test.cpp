@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "gtest/gtest.h"
-#include "tests/expected_dialogue.h"
-#include "tests/program_runner.h"
+#include "testing/expected_dialogue.h"
+#include "testing/program_runner.h"
 
 namespace diskmaps::testing {
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/map_test_oracle.h"
 #include "gtest/gtest.h"
-#include "runtime/number/decimal_test_oracle.h"
-#include "runtime/number/format_test_oracle.h"
 #include "runtime/random/random_source.h"
-#include "tests/expected_dialogue.h"
-#include "tests/program_runner.h"
+#include "testing/decimal_oracle.h"
+#include "testing/expected_dialogue.h"
+#include "testing/format_oracle.h"
+#include "testing/map_oracle.h"
+#include "testing/program_runner.h"
 
 namespace diskmaps::testing {
 namespace {
@@ -200,6 +200,9 @@ TEST_F(ParameterFileTest, ReadOnlyFileIsLeftAsItWas) {
   options.input = "0\n1\n0\n1\nkept\n";
   options.drop_root = true;
   const ProgramResult result = RunDiskmaps(options);
+  if (result.exit_code == kExitCannotDropRoot) {
+    GTEST_SKIP() << "root cannot give up overriding file permissions here";
+  }
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(EndsWithReport(result.output, "EInOutError",
                              "Acc\xE8s au fichier refus\xE9."));

@@ -7,14 +7,18 @@
 
 namespace diskmaps {
 
+// From this power of ten on, scaling gives +∞ (and +0 from its negative
+// downward), whatever the value scaled.
+inline constexpr std::int32_t kScaleLimit = 5120;
+
 // The general case of ScaleByPowerOfTen, out of line.
 Extended ScaleByTableFactors(Extended x, std::int32_t power);
 
 // x × 10^power: a product by the tables of powers of ten for power > 0, a
 // quotient for power < 0, each step rounded to the extended format; +∞ from
-// 5120 upward and +0 from −5120 downward. A product beyond the extended range
-// raises EOverflow. A power from 1 to 31, the usual one, is a single product
-// by the small table's entry, made in place.
+// kScaleLimit upward and +0 from −kScaleLimit downward. A product beyond the
+// extended range raises EOverflow. A power from 1 to 31, the usual one, is a
+// single product by the small table's entry, made in place.
 inline Extended ScaleByPowerOfTen(Extended x, std::int32_t power) {
   if (static_cast<std::uint32_t>(power - 1) < SmallPowersOfTen.size() - 1)
       [[likely]] {

@@ -9,8 +9,8 @@
 
 #include "runtime/failure/exceptions.h"
 #include "runtime/number/decimal.h"
-#include "runtime/number/decimal_test_oracle.h"
 #include "runtime/number/extended.h"
+#include "testing/decimal_oracle.h"
 
 namespace diskmaps {
 namespace {
@@ -271,7 +271,7 @@ void CompareRandomTokens(int count, int min_digits, int max_digits,
     const std::size_t point = random() % (digits.size() + 2);  // > size: none
     std::string token = sign + digits.substr(0, point);
     if (point <= digits.size()) {
-      token += "." + digits.substr(point);
+      token.append(".").append(digits, point);
     }
     std::int64_t exponent = 0;
     if (random() % 8 != 0) {
