@@ -25,7 +25,9 @@ namespace {
 // Significant digits of the text: the field width less the sign, the point
 // and the six characters of the exponent part.
 constexpr int kSignificantDigits = kRealTextLength - 8;
-static_assert(kSignificantDigits == 15, "one digit, then seven pairs");
+// The digits after the point go in pairs.
+constexpr std::size_t kFractionPairs = (kSignificantDigits - 1) / 2;
+static_assert(kSignificantDigits == 1 + 2 * kFractionPairs);
 
 constexpr std::uint64_t kTenToThe18 = 1'000'000'000'000'000'000;
 
@@ -45,7 +47,7 @@ constexpr Extended ExactFromUnsigned(std::uint64_t value) {
 
 constexpr Extended kTenToThe17 = ExactFromUnsigned(100'000'000'000'000'000);
 
-__extension__ typedef unsigned __int128 Uint128;
+__extension__ using Uint128 = unsigned __int128;
 
 // "00" to "99", two characters per entry.
 constexpr std::array<char, 200> kDigitPairs = [] {
@@ -98,10 +100,10 @@ constexpr FixedPoint DividedByPowerOfTen(std::uint64_t q) {
 // Writes the first 2 × count digits of fraction / 2^64, two at a time: each
 // product by 100 moves the next two digits into the integer part (the high
 // word), exactly.
-constexpr void WriteFractionDigits(std::uint64_t fraction, int count,
+constexpr void WriteFractionDigits(std::uint64_t fraction, std::size_t count,
                                    char* out) {
 #pragma GCC unroll 8
-  for (int pair = 0; pair < count; ++pair) {
+  for (std::size_t pair = 0; pair < count; ++pair) {
     const Uint128 shifted = Uint128{fraction} * 100;
     WriteDigitPair(static_cast<std::uint64_t>(shifted >> 64), out + 2 * pair);
     fraction = static_cast<std::uint64_t>(shifted);
@@ -185,8 +187,7 @@ constexpr DigitsAndStep DigitsOf(std::uint64_t p) {
   DigitsAndStep result{};
   const FixedPoint x = WrittenDigits(p, result.step);
   result.digits[0] = static_cast<char>('0' + x.integer);
-  WriteFractionDigits(x.fraction, (kSignificantDigits - 1) / 2,
-                      result.digits.data() + 1);
+  WriteFractionDigits(x.fraction, kFractionPairs, result.digits.data() + 1);
   return result;
 }
 constexpr bool HasDigits(std::uint64_t p, std::string_view digits,
@@ -237,7 +238,7 @@ char* FormatRealDefault(Extended value, char* out) {
   out[0] = value.Sign() ? '-' : ' ';
   out[1] = static_cast<char>('0' + digits.integer);
   out[2] = '.';
-  WriteFractionDigits(digits.fraction, (kSignificantDigits - 1) / 2, out + 3);
+  WriteFractionDigits(digits.fraction, kFractionPairs, out + 3);
   out[17] = 'E';
   out[18] = decimal_exponent < 0 ? '-' : '+';
   WriteDigitPair(magnitude / 100, out + 19);
