@@ -20,7 +20,7 @@ Extended ScaleByTableFactors(Extended x, std::int32_t power);
 // extended range raises EOverflow. A power from 1 to 31, the usual one, is a
 // single product by the small table's entry, made in place.
 inline Extended ScaleByPowerOfTen(Extended x, std::int32_t power) {
-  if (static_cast<std::uint32_t>(power - 1) < SmallPowersOfTen.size() - 1)
+  if (static_cast<std::uint32_t>(power) - 1 < SmallPowersOfTen.size() - 1)
       [[likely]] {
     return Multiply(x, SmallPowersOfTen[static_cast<std::size_t>(power)]);
   }
