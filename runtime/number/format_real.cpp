@@ -36,16 +36,7 @@ constexpr std::uint64_t kTenToThe18 = 1'000'000'000'000'000'000;
 constexpr int kLog2TenNumerator = 19728;
 constexpr int kLog2TenShift = 16;  // 65536 = 2^16
 
-// The exact extended value of a nonzero unsigned integer.
-constexpr Extended ExactFromUnsigned(std::uint64_t value) {
-  const int leading_zeros = std::countl_zero(value);
-  return Extended::Make(
-      false,
-      static_cast<std::uint16_t>(Extended::kExponentBias + 63 - leading_zeros),
-      value << leading_zeros);
-}
-
-constexpr Extended kTenToThe17 = ExactFromUnsigned(100'000'000'000'000'000);
+constexpr Extended kTenToThe17 = ExtendedFromUnsigned(100'000'000'000'000'000);
 
 __extension__ using Uint128 = unsigned __int128;
 
