@@ -18,6 +18,7 @@
 
 #include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
+#include "runtime/number/uint128.h"
 
 namespace diskmaps {
 namespace {
@@ -37,8 +38,6 @@ constexpr int kLog2TenNumerator = 19728;
 constexpr int kLog2TenShift = 16;  // 65536 = 2^16
 
 constexpr Extended kTenToThe17 = ExtendedFromUnsigned(100'000'000'000'000'000);
-
-__extension__ using Uint128 = unsigned __int128;
 
 // "00" to "99", two characters per entry.
 constexpr std::array<char, 200> kDigitPairs = [] {
@@ -76,16 +75,18 @@ struct FixedPoint {
 // and shift = 57, below 7 × 10^-19. The products stay below 2^123.
 template <int kPowerOfTen, int kShift>
 constexpr FixedPoint DividedByPowerOfTen(std::uint64_t q) {
-  constexpr Uint128 kTen = [] {
-    Uint128 power = 1;
+  constexpr std::uint64_t kMultiplier = [] {
+    std::uint64_t power = 1;
     for (int i = 0; i < kPowerOfTen; ++i) power *= 10;
-    return power;
+    // 2^(64 + shift) / 10^c fits in 64 bits as 2^shift < 10^c.
+    std::uint64_t remainder = 0;
+    return DivideWide(Uint128(std::uint64_t{1} << kShift, 0), power,
+                      remainder) +
+           1;
   }();
-  constexpr Uint128 kMultiplier = (Uint128{1} << (64 + kShift)) / kTen + 1;
-  static_assert(kMultiplier >> 64 == 0);
-  const Uint128 scaled = ((Uint128{q} * kMultiplier) >> kShift) + 1;
-  return {static_cast<std::uint64_t>(scaled >> 64),
-          static_cast<std::uint64_t>(scaled)};
+  const Uint128 scaled =
+      (MultiplyWide(q, kMultiplier) >> kShift) + Uint128::From(1);
+  return {scaled.high, scaled.low};
 }
 
 // Writes the first 2 × count digits of fraction / 2^64, two at a time: each
@@ -95,9 +96,9 @@ constexpr void WriteFractionDigits(std::uint64_t fraction, std::size_t count,
                                    char* out) {
 #pragma GCC unroll 8
   for (std::size_t pair = 0; pair < count; ++pair) {
-    const Uint128 shifted = Uint128{fraction} * 100;
-    WriteDigitPair(static_cast<std::uint64_t>(shifted >> 64), out + 2 * pair);
-    fraction = static_cast<std::uint64_t>(shifted);
+    const Uint128 shifted = MultiplyWide(fraction, 100);
+    WriteDigitPair(shifted.high, out + 2 * pair);
+    fraction = shifted.low;
   }
 }
 
