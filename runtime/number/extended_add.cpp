@@ -6,8 +6,7 @@
 #include "runtime/number/extended_internal.h"
 #include "runtime/number/uint128.h"
 
-namespace diskmaps {
-namespace extended_internal {
+namespace diskmaps::extended_internal {
 namespace {
 
 constexpr Outcome AddOutcome(Extended a, Extended b, bool negate_b) {
@@ -48,5 +47,4 @@ constexpr Outcome AddOutcome(Extended a, Extended b, bool negate_b) {
   return Finish(AddOutcome(a, b, negate_b), __builtin_return_address(0));
 }
 
-}  // namespace extended_internal
-}  // namespace diskmaps
+}  // namespace diskmaps::extended_internal

@@ -6,8 +6,7 @@
 #include "runtime/number/extended_internal.h"
 #include "runtime/number/uint128.h"
 
-namespace diskmaps {
-namespace extended_internal {
+namespace diskmaps::extended_internal {
 namespace {
 
 constexpr Outcome MultiplyOutcome(Extended a, Extended b) {
@@ -41,5 +40,4 @@ constexpr Outcome MultiplyOutcome(Extended a, Extended b) {
   return Finish(MultiplyOutcome(a, b), __builtin_return_address(0));
 }
 
-}  // namespace extended_internal
-}  // namespace diskmaps
+}  // namespace diskmaps::extended_internal
