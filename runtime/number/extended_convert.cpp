@@ -105,19 +105,19 @@ constexpr IntegerOutcome RoundToInt64Outcome(Extended x) {
 
 }  // namespace
 
-// The general paths of ExtendedFromDouble and RoundToInt64, out of line:
-// every operand, with the failures located at their own call site, which is
-// the public operation's, inlined in its caller.
-[[gnu::noinline]] Extended ExtendedFromDoubleInGeneral(double value) {
-  return Finish(FromDoubleOutcome(std::bit_cast<std::uint64_t>(value)),
-                __builtin_return_address(0));
-}
-
+// The general path of RoundToInt64, out of line: every operand, with the
+// failures located at its own call site, which is the public operation's,
+// inlined in its caller.
 [[gnu::noinline]] std::int64_t RoundToInt64InGeneral(Extended value) {
   return Finish(RoundToInt64Outcome(value), __builtin_return_address(0));
 }
 
 }  // namespace extended_internal
+
+[[gnu::noinline]] Extended ExtendedFromDouble(double value) {
+  return extended_internal::Finish(extended_internal::FromDoubleOutcome(
+      std::bit_cast<std::uint64_t>(value)));
+}
 
 [[gnu::noinline]] double ExtendedToDouble(Extended value) {
   return extended_internal::Finish(extended_internal::ToDoubleOutcome(value));

@@ -1,7 +1,7 @@
 #pragma once
 
-// The short paths of Add, Subtract, Multiply, RoundToInt64 and
-// ExtendedFromDouble, inline in every caller, and the exact arithmetic that
+// The short paths of Add, Subtract, Multiply and RoundToInt64, inline in
+// every caller, and the exact arithmetic that
 // they share with the general paths of runtime/number/extended_*.cpp. The
 // short path of an operation takes the usual case, normal operands with a
 // result sure to be normal: there the operands' fields are already the
@@ -211,43 +211,12 @@ constexpr bool IsShortRound(Extended value) {
   return magnitude + RoundsUp(magnitude, value.Significand() << (64 - shift));
 }
 
-// A normal double widens by moving its fields: the exponent rebiased, the
-// integer bit made explicit above the fraction's 52 bits.
-inline constexpr int kDoubleFractionBits = 52;
-inline constexpr std::uint32_t kDoubleExponentMask = 0x7FF;
-inline constexpr int kDoubleBias = 1023;
-
-constexpr bool IsShortWidening(std::uint64_t bits) {
-  const auto exponent =
-      static_cast<std::uint32_t>(bits >> kDoubleFractionBits) &
-      kDoubleExponentMask;
-  return exponent - 1 < kDoubleExponentMask - 1;
-}
-
-constexpr Extended ShortWidening(std::uint64_t bits) {
-  const auto exponent = static_cast<std::int32_t>(bits >> kDoubleFractionBits) &
-                        static_cast<std::int32_t>(kDoubleExponentMask);
-  return Extended::Make(
-      (bits >> 63) != 0,
-      static_cast<std::uint16_t>(exponent - kDoubleBias + kBias),
-      kIntegerBit | bits << (63 - kDoubleFractionBits));
-}
-
 // The general paths, out of line.
 Extended AddInGeneral(Extended a, Extended b, bool negate_b);
 Extended MultiplyInGeneral(Extended a, Extended b);
 std::int64_t RoundToInt64InGeneral(Extended value);
-Extended ExtendedFromDoubleInGeneral(double value);
 
 }  // namespace extended_internal
-
-inline Extended ExtendedFromDouble(double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  if (extended_internal::IsShortWidening(bits)) [[likely]] {
-    return extended_internal::ShortWidening(bits);
-  }
-  return extended_internal::ExtendedFromDoubleInGeneral(value);
-}
 
 inline std::int64_t RoundToInt64(Extended value) {
   if (extended_internal::IsShortRound(value)) [[likely]] {

@@ -51,8 +51,9 @@ constexpr std::array<char, 200> kDigitPairs = [] {
 
 // Writes the two digits of value (below 100).
 constexpr void WriteDigitPair(std::uint64_t value, char* out) {
-  out[0] = kDigitPairs[2 * value];
-  out[1] = kDigitPairs[2 * value + 1];
+  const auto index = static_cast<std::size_t>(2 * value);
+  out[0] = kDigitPairs[index];
+  out[1] = kDigitPairs[index + 1];
 }
 
 // A number below 2^64 in fixed point: integer + fraction / 2^64.
