@@ -211,44 +211,50 @@ constexpr bool IsShortRound(Extended value) {
   return magnitude + RoundsUp(magnitude, value.Significand() << (64 - shift));
 }
 
-// The general paths, out of line.
+// The general paths, out of line. The public operations below are always
+// inlined, in unoptimised builds too, so that a failure is located in their
+// caller.
 Extended AddInGeneral(Extended a, Extended b, bool negate_b);
 Extended MultiplyInGeneral(Extended a, Extended b);
 std::int64_t RoundToInt64InGeneral(Extended value);
 
 }  // namespace extended_internal
 
-inline std::int64_t RoundToInt64(Extended value) {
-  if (extended_internal::IsShortRound(value)) [[likely]] {
-    const std::uint64_t magnitude =
-        extended_internal::ShortRoundedMagnitude(value);
-    if (magnitude != Extended::kIntegerBit) [[likely]] {  // 2^63: -2^63 only
-      const std::uint64_t twos = value.Sign() ? ~magnitude + 1 : magnitude;
-      return static_cast<std::int64_t>(twos);
-    }
+// Each tests for its short path first and calls out of line when it does
+// not apply; the call comes first in the code, as it must lie close to the
+// start of its caller in unoptimised builds as well.
+[[gnu::always_inline]] inline std::int64_t RoundToInt64(Extended value) {
+  if (!extended_internal::IsShortRound(value)) [[unlikely]] {
+    return extended_internal::RoundToInt64InGeneral(value);
   }
-  return extended_internal::RoundToInt64InGeneral(value);
+  const std::uint64_t magnitude =
+      extended_internal::ShortRoundedMagnitude(value);
+  if (magnitude == Extended::kIntegerBit) [[unlikely]] {  // 2^63: -2^63 only
+    return extended_internal::RoundToInt64InGeneral(value);
+  }
+  const std::uint64_t twos = value.Sign() ? ~magnitude + 1 : magnitude;
+  return static_cast<std::int64_t>(twos);
 }
 
-inline Extended Add(Extended a, Extended b) {
-  if (extended_internal::IsShortSum(a, b)) [[likely]] {
-    return extended_internal::ShortSum(a, b, false);
+[[gnu::always_inline]] inline Extended Add(Extended a, Extended b) {
+  if (!extended_internal::IsShortSum(a, b)) [[unlikely]] {
+    return extended_internal::AddInGeneral(a, b, false);
   }
-  return extended_internal::AddInGeneral(a, b, false);
+  return extended_internal::ShortSum(a, b, false);
 }
 
-inline Extended Subtract(Extended a, Extended b) {
-  if (extended_internal::IsShortSum(a, b)) [[likely]] {
-    return extended_internal::ShortSum(a, b, true);
+[[gnu::always_inline]] inline Extended Subtract(Extended a, Extended b) {
+  if (!extended_internal::IsShortSum(a, b)) [[unlikely]] {
+    return extended_internal::AddInGeneral(a, b, true);
   }
-  return extended_internal::AddInGeneral(a, b, true);
+  return extended_internal::ShortSum(a, b, true);
 }
 
-inline Extended Multiply(Extended a, Extended b) {
-  if (extended_internal::IsShortProduct(a, b)) [[likely]] {
-    return extended_internal::ShortProduct(a, b);
+[[gnu::always_inline]] inline Extended Multiply(Extended a, Extended b) {
+  if (!extended_internal::IsShortProduct(a, b)) [[unlikely]] {
+    return extended_internal::MultiplyInGeneral(a, b);
   }
-  return extended_internal::MultiplyInGeneral(a, b);
+  return extended_internal::ShortProduct(a, b);
 }
 
 }  // namespace diskmaps
