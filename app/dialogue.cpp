@@ -4,8 +4,9 @@
 #include <string_view>
 
 #include "runtime/channel/text_channel.h"
-#include "runtime/failure/failure.h"
 #include "runtime/number/extended.h"
+#include "runtime/run/io_check.h"
+#include "runtime/run/run.h"
 
 namespace diskmaps {
 namespace {

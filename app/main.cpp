@@ -1,6 +1,6 @@
 #include "app/dialogue.h"
 #include "app/parameter_file.h"
-#include "runtime/failure/failure.h"
+#include "runtime/run/run.h"
 
 namespace {
 

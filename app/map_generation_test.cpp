@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/map_test_oracle.h"
 #include "runtime/failure/exceptions.h"
-#include "runtime/number/decimal_test_oracle.h"
 #include "runtime/random/random_source.h"
+#include "testing/decimal_oracle.h"
+#include "testing/map_oracle.h"
 
 namespace diskmaps {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "app/map_generation.h"
 #include "runtime/channel/text_channel.h"
-#include "runtime/failure/failure.h"
 #include "runtime/number/decimal.h"
 #include "runtime/random/random_source.h"
+#include "runtime/run/io_check.h"
 
 namespace diskmaps {
 namespace {

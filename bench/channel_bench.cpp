@@ -16,6 +16,8 @@
 #include <utility>
 
 #include "runtime/channel/text_channel.h"
+#include "testing/fake_platform.h"
+#include "testing/repeating_input.h"
 
 namespace diskmaps {
 namespace {
@@ -65,34 +67,6 @@ void BM_StdioWritesParameterFile(benchmark::State& state) {
 }
 BENCHMARK(BM_StdioWritesParameterFile);
 
-// Serves the same text again and again in requests of the asked size.
-class RepeatingInput final : public Platform {
- public:
-  explicit RepeatingInput(std::string text) : text_(std::move(text)) {}
-  std::int32_t StandardHandle(int, int& handle) override {
-    handle = 0;
-    return 0;
-  }
-  std::int32_t CreateFile(const char*, int&) override { return 5; }
-  DeviceKind ProbeDevice(int) override { return DeviceKind::kStream; }
-  std::int32_t Read(int, std::uint8_t* buffer, std::size_t capacity,
-                    std::size_t& delivered) override {
-    delivered = std::min(capacity, text_.size() - position_);
-    std::memcpy(buffer, text_.data() + position_, delivered);
-    position_ = (position_ + delivered) % text_.size();
-    return 0;
-  }
-  std::int32_t Write(int, const std::uint8_t*, std::size_t) override {
-    return 0;
-  }
-  std::int32_t Close(int) override { return 0; }
-  TimeOfDay UtcTimeOfDay() override { return {}; }
-
- private:
-  std::string text_;
-  std::size_t position_ = 0;
-};
-
 std::string Answers() {
   std::string text;
   for (int i = 0; i < 1000; ++i)
@@ -102,8 +76,8 @@ std::string Answers() {
 
 void BM_ChannelReadsIntegerAnswers(benchmark::State& state) {
   RepeatingInput input(Answers());
+  const ScopedPlatform on_input(input);
   TextChannel channel;
-  channel.platform = &input;
   BindName(channel, "");
   OpenForReading(channel);
   std::int64_t sum = 0;

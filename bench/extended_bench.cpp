@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "runtime/number/decimal_test_oracle.h"
 #include "runtime/number/extended.h"
+#include "testing/decimal_oracle.h"
 
 namespace diskmaps {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "app/map_generation.h"
-#include "app/map_test_oracle.h"
 #include "runtime/random/random_source.h"
+#include "testing/map_oracle.h"
 
 namespace diskmaps {
 namespace {

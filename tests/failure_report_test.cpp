@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "gtest/gtest.h"
-#include "tests/expected_dialogue.h"
+#include "testing/expected_dialogue.h"
 #include "tests/program_runner.h"
 
 namespace diskmaps::testing {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/expected_dialogue.h"
+#include "testing/expected_dialogue.h"
 #include "tests/program_runner.h"
 
 namespace diskmaps::testing {

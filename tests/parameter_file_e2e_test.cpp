@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/map_test_oracle.h"
 #include "gtest/gtest.h"
-#include "runtime/number/decimal_test_oracle.h"
-#include "runtime/number/format_test_oracle.h"
 #include "runtime/random/random_source.h"
-#include "tests/expected_dialogue.h"
+#include "testing/decimal_oracle.h"
+#include "testing/expected_dialogue.h"
+#include "testing/format_oracle.h"
+#include "testing/map_oracle.h"
 #include "tests/program_runner.h"
 
 namespace diskmaps::testing {

@@ -1,12 +1,6 @@
 #include "runtime/channel/console_line_ends.h"
 
 namespace diskmaps {
-namespace {
-
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kLineFeed = 10;
-
-}  // namespace
 
 std::size_t TranslateLineEnds(std::uint8_t* buffer, std::size_t size,
                               std::size_t& raw_start, LineEndState& state) {

@@ -5,6 +5,10 @@
 
 namespace diskmaps {
 
+// The two bytes of a line end.
+inline constexpr std::uint8_t kCarriageReturn = 13;
+inline constexpr std::uint8_t kLineFeed = 10;
+
 // The reading rules end a line with CR, optionally followed by LF, while
 // Linux terminals, pipes and files end it with LF alone. The console input
 // therefore hands every LF that does not follow a CR over as CR LF, and

@@ -11,8 +11,6 @@
 namespace diskmaps {
 namespace {
 
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kLastBlank = 32;
 constexpr std::size_t kIntegerTokenLength = 32;
 constexpr std::size_t kRealTokenLength = 64;
@@ -44,12 +42,12 @@ void OpenForReading(TextChannel& channel) {
   channel.state = TextChannel::State::kClosed;
   if (channel.name_length != 0) {
     // Named input files are not part of this program.
-    IoErrorCode = kCodeConsoleInputNotOpen;
+    IoErrorCode = kIoCodeConsoleInputNotOpen;
     return;
   }
-  int handle = -1;
+  Handle handle{};
   const std::int32_t code =
-      channel.platform->StandardHandle(kStandardInput, handle);
+      CurrentPlatform().StandardHandle(StandardStream::kInput, handle);
   if (code != 0) {
     IoErrorCode = code;
     return;
@@ -69,7 +67,7 @@ std::int32_t RefillInput(TextChannel& channel) {
   constexpr std::size_t kSize = TextChannel::kBufferSize;
   if (channel.raw_start == kSize && !channel.line_ends.lf_owed) {
     std::size_t delivered = 0;
-    const std::int32_t code = channel.platform->Read(
+    const std::int32_t code = CurrentPlatform().Read(
         channel.handle, channel.buffer, kSize, delivered);
     // A closed pipe is the end of the input, not a failure.
     if (code == kIoCodeBrokenPipe) return 0;
@@ -90,7 +88,7 @@ std::uint8_t ReadByte(TextChannel& channel) {
   if (channel.state != TextChannel::State::kInput) {
     if (&channel == &ConsoleInput) OpenForReading(channel);
     if (channel.state != TextChannel::State::kInput) {
-      IoErrorCode = kCodeConsoleInputNotOpen;
+      IoErrorCode = kIoCodeConsoleInputNotOpen;
       return kEndOfInput;
     }
   }
@@ -131,7 +129,7 @@ std::int32_t ReadInteger(TextChannel& channel) {
   bool ok = false;
   const std::int32_t value = ParseInteger(token, ok);
   if (!ok) {
-    IoErrorCode = kCodeMalformedNumber;
+    IoErrorCode = kIoCodeMalformedNumber;
     return 0;
   }
   return value;
@@ -144,7 +142,7 @@ Extended ReadReal(TextChannel& channel) {
   bool ok = false;
   const Extended value = ParseReal(token, ok);
   if (!ok) {
-    IoErrorCode = kCodeMalformedNumber;
+    IoErrorCode = kIoCodeMalformedNumber;
     return Extended();
   }
   return value;

@@ -6,8 +6,9 @@
 #include "gtest/gtest.h"
 #include "runtime/channel/text_channel.h"
 #include "runtime/number/decimal.h"
-#include "runtime/platform/fake_platform.h"
 #include "runtime/platform/io_codes.h"
+#include "testing/fake_platform.h"
+#include "testing/long_double.h"
 
 namespace diskmaps {
 namespace {
@@ -39,19 +40,11 @@ std::string Drain(TextChannel& channel) {
   return bytes;
 }
 
-Extended FromLongDouble(long double value) {
-  static_assert(sizeof(long double) >= 10);
-  std::uint64_t significand;
-  std::uint16_t sign_and_exponent;
-  std::memcpy(&significand, &value, 8);
-  std::memcpy(&sign_and_exponent, reinterpret_cast<char*>(&value) + 8, 2);
-  return Extended::FromBits(sign_and_exponent, significand);
-}
+using testing::FromLongDouble;
 
-// The standard input channel, opened on a fake platform.
-// Opens `channel` for reading as a console of its own on `fake`.
-void OpenOnFake(TextChannel& channel, FakePlatform& fake) {
-  channel.platform = &fake;
+// Opens `channel` for reading as a console of its own on the current
+// platform (a fake).
+void OpenOnFake(TextChannel& channel) {
   BindName(channel, "");
   OpenForReading(channel);
 }
@@ -60,12 +53,13 @@ class InputChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     IoErrorCode = 0;
-    OpenOnFake(channel_, fake_);
+    OpenOnFake(channel_);
     ASSERT_EQ(channel_.state, TextChannel::State::kInput);
   }
   void TearDown() override { IoErrorCode = 0; }
 
   FakePlatform fake_;
+  const ScopedPlatform on_fake_{fake_};
   TextChannel channel_;
 };
 
@@ -89,8 +83,9 @@ TEST_F(InputChannelTest, EveryChunkSizeDeliversTheSameTranslatedStream) {
   for (const std::string& input : inputs) {
     for (std::size_t chunk = 1; chunk <= kSize; ++chunk) {
       FakePlatform fake;
+      const ScopedPlatform on_fake(fake);
       TextChannel channel;
-      OpenOnFake(channel, fake);
+      OpenOnFake(channel);
       fake.SetInput(input, chunk);
       ASSERT_EQ(Drain(channel), ConsoleView(input))
           << "chunk " << chunk << " input " << input;
@@ -137,8 +132,9 @@ TEST_F(InputChannelTest, AnswersAreTheSameWithLineFeedsOrCrLfInAnyChunks) {
         "2\r\n8\r\n15\r\n0.1\r\n0.9\r\n  essai \r\n"}) {
     for (std::size_t chunk = 1; chunk <= kSize; ++chunk) {
       FakePlatform fake;
+      const ScopedPlatform on_fake(fake);
       TextChannel channel;
-      OpenOnFake(channel, fake);
+      OpenOnFake(channel);
       fake.SetInput(input, chunk);
       const Answers answers = ReadAnswers(channel);
       ASSERT_EQ(answers.symmetry_type, 2) << chunk;
@@ -162,8 +158,9 @@ TEST_F(InputChannelTest, AnswerLineIsTakenWithoutWaitingForTheNextOne) {
            "2\n", "2\r\n", std::string(126, ' ') + "2\n",
            std::string(127, ' ') + "2\n", std::string(128, ' ') + "2\n"}) {
     FakePlatform fake;
+    const ScopedPlatform on_fake(fake);
     TextChannel channel;
-    OpenOnFake(channel, fake);
+    OpenOnFake(channel);
     fake.AddInputChunk(line);
     fake.AddInputChunk("8\n");
     EXPECT_EQ(ReadInteger(channel), 2);
@@ -184,8 +181,8 @@ TEST_F(InputChannelTest, ReadIntegerCases) {
   } cases[] = {
       {"12 34\r\n", 12, 0, " 34\r\n"},
       {"\r\n \t\r\n\r\n  7\r\n", 7, 0, "\r\n"},  // blank lines are skipped
-      {"12abc\r\n", 0, kCodeMalformedNumber, "\r\n"},
-      {"3abc\r\n", 0, kCodeMalformedNumber, "\r\n"},
+      {"12abc\r\n", 0, kIoCodeMalformedNumber, "\r\n"},
+      {"3abc\r\n", 0, kIoCodeMalformedNumber, "\r\n"},
       {"3 abc\r\n", 3, 0, " abc\r\n"},
       {std::string(32, '0') + "1\r\n", 0, 0, "1\r\n"},  // cut after 32 bytes
       {std::string(31, '0') + "1\r\n", 1, 0, "\r\n"},
@@ -201,13 +198,14 @@ TEST_F(InputChannelTest, ReadIntegerCases) {
       {"-2147483648\r", -2147483648, 0, "\r"},
       {std::string("$FF\0x", 5), 255, 0,
        std::string("\0x", 2)},  // NUL is a blank
-      {"-\r\n", 0, kCodeMalformedNumber, "\r\n"},
+      {"-\r\n", 0, kIoCodeMalformedNumber, "\r\n"},
   };
   for (const auto& test : cases) {
     IoErrorCode = 0;
     FakePlatform fake;
+    const ScopedPlatform on_fake(fake);
     TextChannel channel;
-    OpenOnFake(channel, fake);
+    OpenOnFake(channel);
     fake.SetInput(test.input);
     EXPECT_EQ(ReadInteger(channel), test.value) << test.input;
     EXPECT_EQ(IoErrorCode, test.code) << test.input;
@@ -228,8 +226,8 @@ TEST_F(InputChannelTest, ReadRealCases) {
   } cases[] = {
       {"0.1\r\n", "0.1", 0, "\r\n"},
       {"\r\n\r\n  -2.5e1 x\r\n", "-2.5e1", 0, " x\r\n"},
-      {"0,1\r\n", "", kCodeMalformedNumber, "\r\n"},
-      {"0.1x\r\n", "", kCodeMalformedNumber, "\r\n"},
+      {"0,1\r\n", "", kIoCodeMalformedNumber, "\r\n"},
+      {"0.1x\r\n", "", kIoCodeMalformedNumber, "\r\n"},
       {"-0\r\n", "-0", 0, "\r\n"},
       {"", "", 0, ""},
       {" \r\n\t", "", 0, ""},
@@ -244,8 +242,9 @@ TEST_F(InputChannelTest, ReadRealCases) {
   for (const auto& test : cases) {
     IoErrorCode = 0;
     FakePlatform fake;
+    const ScopedPlatform on_fake(fake);
     TextChannel channel;
-    OpenOnFake(channel, fake);
+    OpenOnFake(channel);
     fake.SetInput(test.input);
     bool ok = true;
     const Extended expected =
@@ -288,8 +287,9 @@ TEST_F(InputChannelTest, LineAndSkipLineCases) {
     for (const bool skip : {false, true}) {
       IoErrorCode = 0;
       FakePlatform fake;
+      const ScopedPlatform on_fake(fake);
       TextChannel channel;
-      OpenOnFake(channel, fake);
+      OpenOnFake(channel);
       fake.SetInput(test.input);
       if (skip) {
         SkipLine(channel);
@@ -361,16 +361,15 @@ class ConsoleInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     IoErrorCode = 0;
-    ConsoleInput.platform = &fake_;
     BindName(ConsoleInput, "");
   }
   void TearDown() override {
     BindName(ConsoleInput, "");
-    ConsoleInput.platform = &SystemPlatform();
     IoErrorCode = 0;
   }
 
   FakePlatform fake_;
+  const ScopedPlatform on_fake_{fake_};
 };
 
 TEST_F(ConsoleInputTest, OpensAtFirstRead) {
@@ -385,13 +384,13 @@ TEST_F(ConsoleInputTest, OpensAtFirstRead) {
 TEST_F(ConsoleInputTest, UnopenableInputGives104AndIsTriedAgain) {
   fake_.standard_input_open = false;
   EXPECT_EQ(ReadInteger(ConsoleInput), 0);
-  EXPECT_EQ(IoErrorCode, kCodeConsoleInputNotOpen);
+  EXPECT_EQ(IoErrorCode, kIoCodeConsoleInputNotOpen);
   IoErrorCode = 0;
   EXPECT_EQ(ReadReal(ConsoleInput), Extended());
   std::string line = "old";
   ReadLineText(ConsoleInput, line);
   EXPECT_EQ(line, "");
-  EXPECT_EQ(IoErrorCode, kCodeConsoleInputNotOpen);
+  EXPECT_EQ(IoErrorCode, kIoCodeConsoleInputNotOpen);
   EXPECT_EQ(fake_.CallCount(Call::kStandardHandle), 3);
 
   fake_.standard_input_open = true;
@@ -412,16 +411,16 @@ TEST_F(ConsoleInputTest, ClosingReleasesNothingAndIsSilentWhenClosed) {
 
 TEST(OtherInputChannelTest, ClosedChannelIsNotOpenedByReading) {
   FakePlatform fake;
+  const ScopedPlatform on_fake(fake);
   TextChannel channel;
-  channel.platform = &fake;
   BindName(channel, "");
   IoErrorCode = 0;
   EXPECT_EQ(ReadByte(channel), kEndOfInput);
-  EXPECT_EQ(IoErrorCode, kCodeConsoleInputNotOpen);
+  EXPECT_EQ(IoErrorCode, kIoCodeConsoleInputNotOpen);
   EXPECT_EQ(fake.CallCount(Call::kStandardHandle), 0);
   IoErrorCode = 0;
   CloseChannel(channel);
-  EXPECT_EQ(IoErrorCode, kCodeNotOpen);
+  EXPECT_EQ(IoErrorCode, kIoCodeNotOpen);
   IoErrorCode = 0;
 }
 

@@ -1,16 +1,18 @@
 // The output side of the text channels: opening, the 128-byte buffer and its
 // write-outs, line ends, and closing (of both sides).
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/channel/text_channel.h"
+#include "runtime/number/integer_text.h"
+#include "runtime/platform/io_codes.h"
 
 namespace diskmaps {
 namespace {
 
 constexpr std::size_t kSize = TextChannel::kBufferSize;
-constexpr std::uint8_t kLineEnd[] = {13, 10};
-constexpr std::size_t kMaxIntegerLength = 11;  // "-2147483648"
+constexpr std::uint8_t kLineEnd[] = {kCarriageReturn, kLineFeed};
 
 bool IsOpenForOutput(const TextChannel& channel) {
   return channel.state == TextChannel::State::kOutput;
@@ -23,7 +25,7 @@ bool WriteOut(TextChannel& channel) {
   const std::size_t count = channel.pending;
   channel.pending = 0;
   if (const std::int32_t code =
-          channel.platform->Write(channel.handle, channel.buffer, count)) {
+          CurrentPlatform().Write(channel.handle, channel.buffer, count)) {
     IoErrorCode = code;
     return false;
   }
@@ -39,7 +41,7 @@ bool ReadyForOutput(TextChannel& channel) {
     OpenForWriting(channel);
   }
   if (IsOpenForOutput(channel)) return true;
-  IoErrorCode = kCodeNotOpenForOutput;
+  IoErrorCode = kIoCodeNotOpenForOutput;
   return false;
 }
 
@@ -108,21 +110,22 @@ void OpenForWriting(TextChannel& channel) {
     if (channel.state != TextChannel::State::kClosed) return;
   }
   const bool named = channel.name_length != 0;
-  int handle = -1;
+  Platform& platform = CurrentPlatform();
+  Handle handle{};
   const std::int32_t code =
-      named ? channel.platform->CreateFile(channel.name, handle)
-            : channel.platform->StandardHandle(kStandardOutput, handle);
+      named ? platform.CreateOutputFile(channel.name, handle)
+            : platform.StandardHandle(StandardStream::kOutput, handle);
   if (code != 0) {
     IoErrorCode = code;
     return;
   }
-  const DeviceKind kind = channel.platform->ProbeDevice(handle);
+  const DeviceKind kind = platform.ProbeDevice(handle);
   if (kind == DeviceKind::kUnknown) {
     // Only a handle of our own is released: closing the standard output
     // would let a file created later take its descriptor, and console text
     // would land in that file.
-    if (named) channel.platform->Close(handle);
-    IoErrorCode = kCodeNotOpenForOutput;
+    if (named) platform.Close(handle);
+    IoErrorCode = kIoCodeNotOpenForOutput;
     return;
   }
   channel.state = TextChannel::State::kOutput;
@@ -146,17 +149,12 @@ void WriteCharacter(TextChannel& channel, char byte) {
 
 void WriteInteger(TextChannel& channel, std::int32_t value) {
   if (!ReadyForOutput(channel)) return;
-  std::uint8_t digits[kMaxIntegerLength];
-  std::size_t start = kMaxIntegerLength;
-  // The magnitude as unsigned, so that the most negative value has one.
-  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
-                                      : static_cast<std::uint32_t>(value);
-  do {
-    digits[--start] = static_cast<std::uint8_t>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) digits[--start] = '-';
-  Append(channel, digits + start, kMaxIntegerLength - start);
+  char digits[kMaxDecimalLength];
+  // The bound is known to hold; stated, it lets the compiler see that the
+  // copy stays within `digits`.
+  const std::size_t length = std::min<std::size_t>(
+      WriteDecimal(value, digits) - digits, kMaxDecimalLength);
+  Append(channel, reinterpret_cast<const std::uint8_t*>(digits), length);
 }
 
 void EndLine(TextChannel& channel) {
@@ -164,20 +162,20 @@ void EndLine(TextChannel& channel) {
   if (IsOpenForOutput(channel)) {
     if (channel.line_flush) WriteOut(channel);
   } else if (channel.state == TextChannel::State::kClosed) {
-    IoErrorCode = kCodeNotOpen;
+    IoErrorCode = kIoCodeNotOpen;
   }
 }
 
 void CloseChannel(TextChannel& channel) {
   switch (channel.state) {
     case TextChannel::State::kClosed:
-      if (&channel != &ConsoleInput) IoErrorCode = kCodeNotOpen;
+      if (&channel != &ConsoleInput) IoErrorCode = kIoCodeNotOpen;
       return;
     case TextChannel::State::kInput:
       // The standard input is not ours: nothing is released.
       channel.state = TextChannel::State::kClosed;
       if (channel.owns_handle) {
-        if (const std::int32_t code = channel.platform->Close(channel.handle)) {
+        if (const std::int32_t code = CurrentPlatform().Close(channel.handle)) {
           IoErrorCode = code;
         }
       }
@@ -186,7 +184,7 @@ void CloseChannel(TextChannel& channel) {
       if (!WriteOut(channel)) return;    // stays open, code kept
       if (!channel.owns_handle) return;  // the standard output stays open
       channel.state = TextChannel::State::kClosed;
-      if (const std::int32_t code = channel.platform->Close(channel.handle)) {
+      if (const std::int32_t code = CurrentPlatform().Close(channel.handle)) {
         IoErrorCode = code;
       }
       return;

@@ -4,8 +4,8 @@
 
 #include "gtest/gtest.h"
 #include "runtime/channel/text_channel.h"
-#include "runtime/platform/fake_platform.h"
 #include "runtime/platform/io_codes.h"
+#include "testing/fake_platform.h"
 
 namespace diskmaps {
 namespace {
@@ -20,13 +20,10 @@ class OutputChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     IoErrorCode = 0;
-    channel_.platform = &fake_;
-    ConsoleOutput.platform = &fake_;
     BindName(ConsoleOutput, "");
   }
   void TearDown() override {
     BindName(ConsoleOutput, "");
-    ConsoleOutput.platform = &SystemPlatform();
     IoErrorCode = 0;
   }
   // Binds the test channel to `name` and opens it.
@@ -36,6 +33,7 @@ class OutputChannelTest : public ::testing::Test {
   }
 
   FakePlatform fake_;
+  const ScopedPlatform on_fake_{fake_};
   TextChannel channel_;
 };
 
@@ -44,8 +42,8 @@ class OutputChannelTest : public ::testing::Test {
 TEST_F(OutputChannelTest, FileReceivesExactBlocksOf128) {
   for (std::size_t length = 0; length <= 2 * kSize + 3; ++length) {
     FakePlatform fake;
+    const ScopedPlatform on_fake(fake);
     TextChannel channel;
-    channel.platform = &fake;
     BindName(channel, "essai.txt");
     OpenForWriting(channel);
     std::string expected;
@@ -122,7 +120,7 @@ TEST_F(OutputChannelTest, ConsoleOutputOpensAtFirstWriteOfAnyKind) {
   };
   for (const Write write : writes) {
     FakePlatform fake;
-    ConsoleOutput.platform = &fake;
+    const ScopedPlatform on_fake(fake);
     BindName(ConsoleOutput, "");
     write(ConsoleOutput);
     EXPECT_EQ(ConsoleOutput.state, State::kOutput);
@@ -170,7 +168,6 @@ TEST_F(OutputChannelTest, BindNameLeavesTheChannelClosedAndEmpty) {
   EXPECT_EQ(channel_.state, State::kClosed);
   EXPECT_EQ(channel_.pending, 0);
   EXPECT_FALSE(channel_.line_flush);
-  EXPECT_EQ(channel_.platform, &fake_);
   EXPECT_EQ(fake_.CallCount(Call::kWrite), 0);
 }
 
@@ -193,10 +190,10 @@ TEST_F(OutputChannelTest, ClosingTheStandardOutputWritesOutAndKeepsItOpen) {
 TEST_F(OutputChannelTest, UnusableStandardOutputFailsTheFirstLineWith103) {
   fake_.standard_output_open = false;
   WriteText(ConsoleOutput, "Programme");
-  EXPECT_EQ(IoErrorCode, kCodeNotOpenForOutput);
+  EXPECT_EQ(IoErrorCode, kIoCodeNotOpenForOutput);
   IoErrorCode = 0;
   EndLine(ConsoleOutput);
-  EXPECT_EQ(IoErrorCode, kCodeNotOpen);
+  EXPECT_EQ(IoErrorCode, kIoCodeNotOpen);
   EXPECT_EQ(ConsoleOutput.state, State::kClosed);
   EXPECT_EQ(fake_.CallCount(Call::kStandardHandle), 2);
   EXPECT_TRUE(fake_.write_requests.empty());
@@ -228,23 +225,23 @@ TEST_F(OutputChannelTest, OpeningFailuresLeaveTheChannelClosed) {
        "f",
        Call::kWrite,
        DeviceKind::kUnknown,
-       kCodeNotOpenForOutput,
+       kIoCodeNotOpenForOutput,
        {kFile}},
       // The standard output is not ours to close.
       {"standard output of unknown kind",
        "",
        Call::kWrite,
        DeviceKind::kUnknown,
-       kCodeNotOpenForOutput,
+       kIoCodeNotOpenForOutput,
        {}},
   };
   for (const auto& test : cases) {
     FakePlatform fake;
+    const ScopedPlatform on_fake(fake);
     fake.FailAlways(test.failing, kRefused);
     fake.file_kind = test.kind;
     fake.standard_output_kind = test.kind;
     TextChannel channel;
-    channel.platform = &fake;
     BindName(channel, test.name);
     IoErrorCode = 0;
     OpenForWriting(channel);
@@ -254,7 +251,7 @@ TEST_F(OutputChannelTest, OpeningFailuresLeaveTheChannelClosed) {
     // Writes to a channel other than ConsoleOutput do not open it.
     IoErrorCode = 0;
     WriteText(channel, "x");
-    EXPECT_EQ(IoErrorCode, kCodeNotOpenForOutput) << test.situation;
+    EXPECT_EQ(IoErrorCode, kIoCodeNotOpenForOutput) << test.situation;
     EXPECT_EQ(fake.CallCount(Call::kWrite), 0);
   }
 }
@@ -262,13 +259,13 @@ TEST_F(OutputChannelTest, OpeningFailuresLeaveTheChannelClosed) {
 TEST_F(OutputChannelTest, ClosedChannelCodes) {
   BindName(channel_, "f");
   EndLine(channel_);
-  EXPECT_EQ(IoErrorCode, kCodeNotOpen);
+  EXPECT_EQ(IoErrorCode, kIoCodeNotOpen);
   IoErrorCode = 0;
   WriteInteger(channel_, 3);
-  EXPECT_EQ(IoErrorCode, kCodeNotOpenForOutput);
+  EXPECT_EQ(IoErrorCode, kIoCodeNotOpenForOutput);
   IoErrorCode = 0;
   CloseChannel(channel_);
-  EXPECT_EQ(IoErrorCode, kCodeNotOpen);
+  EXPECT_EQ(IoErrorCode, kIoCodeNotOpen);
   EXPECT_EQ(fake_.CallCount(Call::kCreateFile), 0);
 }
 
@@ -331,7 +328,7 @@ TEST_F(OutputChannelTest, RefusedCloseGivesItsCodeAndClosesTheChannel) {
 TEST_F(OutputChannelTest, LaterFailureOverwritesTheCode) {
   Open("f");
   fake_.FailAlways(Call::kWrite, kIoCodeDiskFull);
-  IoErrorCode = kCodeMalformedNumber;
+  IoErrorCode = kIoCodeMalformedNumber;
   WriteText(channel_, std::string(kSize, 'a'));
   EXPECT_EQ(IoErrorCode, kIoCodeDiskFull);
   IoErrorCode = 9;

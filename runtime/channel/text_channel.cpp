@@ -12,9 +12,7 @@ void BindName(TextChannel& channel, std::string_view name) {
   if (name.size() > TextChannel::kMaxNameLength) {
     name = name.substr(0, TextChannel::kMaxNameLength);
   }
-  Platform* const platform = channel.platform;
   channel = TextChannel();
-  channel.platform = platform;
   name.copy(channel.name, name.size());
   channel.name[name.size()] = '\0';
   channel.name_length = static_cast<std::uint16_t>(name.size());

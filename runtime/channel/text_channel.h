@@ -20,11 +20,10 @@ struct TextChannel {
 
   enum class State : std::uint8_t { kClosed, kInput, kOutput };
 
-  Platform* platform = &SystemPlatform();
   State state = State::kClosed;
   char name[kMaxNameLength + 1] = {};  // NUL-terminated
   std::uint16_t name_length = 0;
-  int handle = -1;
+  Handle handle{};
   bool owns_handle = false;
   bool line_flush = false;
   // Output: bytes pending in `buffer`. Input: read position and fill end.
@@ -47,13 +46,7 @@ extern TextChannel ConsoleOutput;
 // The end-of-input byte.
 inline constexpr std::uint8_t kEndOfInput = 26;
 
-// Channel-specific I/O codes.
-inline constexpr std::int32_t kCodeNotOpen = 103;
-inline constexpr std::int32_t kCodeConsoleInputNotOpen = 104;
-inline constexpr std::int32_t kCodeNotOpenForOutput = 105;
-inline constexpr std::int32_t kCodeMalformedNumber = 106;
-
-// Both sides. BindName keeps the channel's platform.
+// Both sides. Every channel works on the current platform.
 void BindName(TextChannel& channel, std::string_view name);
 void CloseChannel(TextChannel& channel);
 

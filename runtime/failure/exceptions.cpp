@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-// Start of the executable image, provided by the linker.
-extern "C" const char __executable_start[];
+#include "runtime/platform/platform.h"
 
 namespace diskmaps {
 
@@ -21,7 +20,7 @@ void Exception::SetMessageText(std::string_view text) {
 
 std::uint32_t FailureLocationOf(const void* code_address) {
   const auto address = reinterpret_cast<std::uintptr_t>(code_address);
-  const auto image = reinterpret_cast<std::uintptr_t>(__executable_start);
+  const std::uintptr_t image = CurrentPlatform().ExecutableImageBase();
   return static_cast<std::uint32_t>(address - image);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -38,7 +37,8 @@ inline constexpr std::string_view kStackOverflow =
     "D\xE9"
     "bordement de pile";
 
-// "Erreur E/S %d": an I/O code without a row in IoErrorMessages.
+// "Erreur E/S %d": an I/O code without a row in IoErrorMessages
+// (runtime/platform/io_codes.h).
 inline constexpr std::string_view kIoErrorPrefix = "Erreur E/S ";
 // "Exception externe %x": a platform fault of no other class.
 inline constexpr std::string_view kExternalExceptionPrefix =
@@ -66,21 +66,6 @@ inline constexpr std::string_view kReportEnd = ".";
 inline constexpr std::string_view kPlainReportTemplate =
     "Runtime error     at 00000000";
 }  // namespace messages
-
-// The message texts of I/O failures, searched from the first row.
-struct IoErrorMessage {
-  std::int32_t code;
-  std::string_view text;
-};
-inline constexpr std::array<IoErrorMessage, 7> IoErrorMessages = {{
-    {2, "Fichier introuvable"},
-    {3, "Nom de fichier incorrect"},
-    {4, "Trop de fichiers ouverts"},
-    {5, "Acc\xE8s au fichier refus\xE9"},
-    {100, "Lecture au-del\xE0 de la fin de fichier"},
-    {101, "Disque plein"},
-    {106, "Saisie num\xE9rique incorrecte"},
-}};
 
 // The failures of a run. Every failure that the program raises is one of
 // these classes; the report shows the class name and the message text.

@@ -6,10 +6,14 @@
 
 namespace diskmaps {
 
+// From this power of ten on, scaling gives +∞ (and +0 from its negative
+// downward), whatever the value scaled.
+inline constexpr std::int32_t kScaleLimit = 5120;
+
 // x × 10^power: a product by the tables of powers of ten for power > 0, a
 // quotient for power < 0, each step rounded to the extended format; +∞ from
-// 5120 upward and +0 from −5120 downward. A product beyond the extended range
-// raises EOverflow.
+// kScaleLimit upward and +0 from −kScaleLimit downward. A product beyond the
+// extended range raises EOverflow.
 Extended ScaleByPowerOfTen(Extended x, std::int32_t power);
 
 // Conversions of a NUL-terminated token. On failure `ok` is false and the

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "runtime/failure/exceptions.h"
-#include "runtime/number/decimal_test_oracle.h"
+#include "testing/decimal_oracle.h"
 
 // The extended arithmetic against the processor's own 80-bit format: under
 // the default x87 control word (64-bit significand, nearest even) the same

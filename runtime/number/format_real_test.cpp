@@ -15,7 +15,7 @@
 
 #include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
-#include "runtime/number/format_test_oracle.h"
+#include "testing/format_oracle.h"
 
 namespace diskmaps {
 namespace {

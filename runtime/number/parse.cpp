@@ -221,9 +221,10 @@ Extended ParseReal(const char* text, bool& ok) {
   }
   const Extended mantissa =
       GatherMantissa(token.mantissa_begin, token.mantissa_end);
-  // Both terms lie within ±10^18, and beyond ±5120 every power scales alike.
+  // Both terms lie within ±10^18, and beyond ±kScaleLimit every power
+  // scales alike.
   const std::int64_t power = std::clamp<std::int64_t>(
-      token.exponent - token.fraction_digits, -5120, 5120);
+      token.exponent - token.fraction_digits, -kScaleLimit, kScaleLimit);
   const Extended result =
       ScaleByPowerOfTen(mantissa, static_cast<std::int32_t>(power));
   ok = true;

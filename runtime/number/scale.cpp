@@ -7,10 +7,6 @@
 namespace diskmaps {
 namespace {
 
-// From this power on (and from its negative down) the scaling no longer
-// computes: it yields +∞ or +0 whatever the value scaled.
-constexpr std::int32_t kScaleLimit = 5120;
-
 // The three table factors of a power from 1 to 5119, in the order in which
 // they are applied. A medium or large index of 0 means that the factor is
 // skipped; the small factor is always applied.

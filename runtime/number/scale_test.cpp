@@ -6,9 +6,9 @@
 
 #include "runtime/failure/exceptions.h"
 #include "runtime/number/decimal.h"
-#include "runtime/number/decimal_test_oracle.h"
 #include "runtime/number/extended.h"
 #include "runtime/number/powers_of_ten.h"
+#include "testing/decimal_oracle.h"
 
 namespace diskmaps {
 namespace {

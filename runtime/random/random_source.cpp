@@ -15,8 +15,8 @@ std::uint32_t SeedOfTimeOfDay(const TimeOfDay& time) {
   return seconds_of_day * 1000 + static_cast<std::uint32_t>(time.millisecond);
 }
 
-void SeedFromClock(Platform& platform) {
-  Random.seed = SeedOfTimeOfDay(platform.UtcTimeOfDay());
+void SeedFromClock() {
+  Random.seed = SeedOfTimeOfDay(CurrentPlatform().UtcTimeOfDay());
 }
 
 Extended UnitRealOfSeed(std::uint32_t seed) {

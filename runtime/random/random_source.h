@@ -28,9 +28,9 @@ constexpr std::uint32_t NextSeed(std::uint32_t seed) {
 // Milliseconds since midnight of `time`, from 0 to 86399999.
 std::uint32_t SeedOfTimeOfDay(const TimeOfDay& time);
 
-// Sets the state from the platform's UTC time of day, to the millisecond.
-// The date and the time zone play no part. Cannot fail.
-void SeedFromClock(Platform& platform = SystemPlatform());
+// Sets the state from the current platform's UTC time of day, to the
+// millisecond. The date and the time zone play no part. Cannot fail.
+void SeedFromClock();
 
 // `seed` times 2^-32 as an extended real: exact, in [0, 1).
 Extended UnitRealOfSeed(std::uint32_t seed);

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "runtime/number/decimal_test_oracle.h"
-#include "runtime/platform/fake_platform.h"
+#include "testing/decimal_oracle.h"
+#include "testing/fake_platform.h"
 
 namespace diskmaps {
 namespace {
@@ -53,8 +53,9 @@ TEST_F(RandomSourceTest, SeedIsMillisecondsSinceMidnight) {
   for (const ClockCase& c : cases) {
     Random.seed = 12345;
     FakePlatform clock;
+    const ScopedPlatform on_clock(clock);
     clock.time_of_day = c.time;
-    SeedFromClock(clock);
+    SeedFromClock();
     EXPECT_EQ(Random.seed, c.seed)
         << c.time.hour << ":" << c.time.minute << ":" << c.time.second << "."
         << c.time.millisecond;
@@ -64,8 +65,9 @@ TEST_F(RandomSourceTest, SeedIsMillisecondsSinceMidnight) {
 
 TEST_F(RandomSourceTest, StatesAfterSeedingAt12h34m56s789) {
   FakePlatform clock;
+  const ScopedPlatform on_clock(clock);
   clock.time_of_day = {12, 34, 56, 789};
-  SeedFromClock(clock);
+  SeedFromClock();
   const std::uint32_t expected[] = {2099557098u, 1162356371u, 1524927712u};
   for (std::uint32_t state : expected) {
     const Extended value = NextUnitRandom();
@@ -85,11 +87,12 @@ TEST_F(RandomSourceTest, ZeroComesOutAfterState649090867) {
 
 TEST_F(RandomSourceTest, SameMillisecondSameSequence) {
   FakePlatform clock;
+  const ScopedPlatform on_clock(clock);
   clock.time_of_day = {7, 8, 9, 10};
-  SeedFromClock(clock);
+  SeedFromClock();
   Extended first[16];
   for (Extended& value : first) value = NextUnitRandom();
-  SeedFromClock(clock);
+  SeedFromClock();
   for (const Extended& value : first) EXPECT_EQ(NextUnitRandom(), value);
 }
 

@@ -4,14 +4,10 @@
 // first three bytes of a fuzz input choose that (Configure); the rest is the
 // standard input.
 //
-// Two link-time seams keep the run inside the fuzzer's process:
-// - SystemPlatform() returns a platform that forwards to the fake of the
-//   current input, so the console, the parameter file and the clock never
-//   reach the real system;
-// - ExitProcess throws RunEnded instead of ending the process.
-// The failure layer's own installation (fault signals) is not used: failures
-// raised as Exception objects are reported here exactly as the program's
-// frame reports them, then the run ends through EndRun(1).
+// The fake is the current platform for the run, which goes through the
+// program's own frame (RunProgram): the console, the parameter file, the
+// clock and the process's end never reach the real system, and the end of
+// the run comes back as the fake's ProcessEnded.
 //
 // After each run: the process ended through EndRun with exit code 0 or 1; on
 // exit code 0 a created parameter file is complete, well formed and closed,
@@ -28,65 +24,13 @@
 #include "app/dialogue.h"
 #include "app/parameter_file.h"
 #include "runtime/channel/text_channel.h"
-#include "runtime/failure/exceptions.h"
-#include "runtime/failure/failure.h"
 #include "runtime/number/decimal.h"
-#include "runtime/platform/fake_platform.h"
 #include "runtime/platform/io_codes.h"
-#include "runtime/platform/platform.h"
-#include "runtime/platform/process.h"
-#include "tests/expected_dialogue.h"
+#include "runtime/run/run.h"
+#include "testing/expected_dialogue.h"
+#include "testing/fake_platform.h"
 
 namespace diskmaps {
-namespace {
-
-// The end of the process, as ExitProcess sees it.
-struct RunEnded {
-  int exit_code;
-};
-
-FakePlatform* current_fake = nullptr;
-
-class ForwardingPlatform final : public Platform {
- public:
-  std::int32_t StandardHandle(int stream, int& handle) override {
-    return Fake().StandardHandle(stream, handle);
-  }
-  std::int32_t CreateFile(const char* name, int& handle) override {
-    return Fake().CreateFile(name, handle);
-  }
-  DeviceKind ProbeDevice(int handle) override {
-    return Fake().ProbeDevice(handle);
-  }
-  std::int32_t Read(int handle, std::uint8_t* buffer, std::size_t capacity,
-                    std::size_t& delivered) override {
-    return Fake().Read(handle, buffer, capacity, delivered);
-  }
-  std::int32_t Write(int handle, const std::uint8_t* bytes,
-                     std::size_t count) override {
-    return Fake().Write(handle, bytes, count);
-  }
-  std::int32_t Close(int handle) override { return Fake().Close(handle); }
-  TimeOfDay UtcTimeOfDay() override { return Fake().UtcTimeOfDay(); }
-
- private:
-  static FakePlatform& Fake() {
-    if (current_fake == nullptr) std::abort();  // a call outside a run
-    return *current_fake;
-  }
-};
-
-}  // namespace
-
-// The seams (see above). IgnoreBrokenPipeSignal shares its object file with
-// SystemPlatform, so both are replaced.
-Platform& SystemPlatform() {
-  static ForwardingPlatform platform;
-  return platform;
-}
-void IgnoreBrokenPipeSignal() {}
-void ExitProcess(int exit_code) { throw RunEnded{exit_code}; }
-
 namespace {
 
 constexpr std::size_t kConfigurationBytes = 3;
@@ -157,26 +101,18 @@ void Configure(FakePlatform& fake, const std::uint8_t* configuration,
                            : std::size_t{configuration[2]} * 37);
 }
 
-// The run as the program's frame makes it, StartRun's fault signals aside.
+// The program's main sequence.
+void RunMain() { WriteParameterFile(RunDialogue()); }
+
+// The run in the program's own frame, on the current platform (the fake):
+// the run ends through the platform's end, which the fake turns into
+// ProcessEnded.
 int Run() {
-  IoErrorCode = 0;
-  BindName(ConsoleInput, "");
-  BindName(ConsoleOutput, "");
   try {
-    try {
-      WriteParameterFile(RunDialogue());
-      EndRun(0);
-    } catch (const Exception& failure) {
-      const ReportText text = ComposeFailureReport(failure, "diskmaps");
-      WriteText(ConsoleOutput, text.View());
-      EndLine(ConsoleOutput);
-      TakeIoErrorCode();
-      EndRun(1);
-    }
-  } catch (const RunEnded& end) {
+    RunProgram(&RunMain);
+  } catch (const ProcessEnded& end) {
     return end.exit_code;
   }
-  std::abort();  // EndRun returned
 }
 
 bool ConsoleFailed(const FakePlatform& fake) {
@@ -308,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                       std::string_view(reinterpret_cast<const char*>(data) +
                                            kConfigurationBytes,
                                        size - kConfigurationBytes));
-  diskmaps::current_fake = &fake;
+  const diskmaps::ScopedPlatform on_fake(fake);
   const int exit_code = diskmaps::Run();
   // DISKMAPS_FUZZ_TRACE=1 tells how each run ended (to read a finding).
   static const bool trace = std::getenv("DISKMAPS_FUZZ_TRACE") != nullptr;
@@ -322,6 +258,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     std::fprintf(stderr, "\n");
   }
   diskmaps::CheckRun(fake, exit_code);
-  diskmaps::current_fake = nullptr;
   return 0;
 }

@@ -15,8 +15,8 @@
 
 #include "runtime/failure/exceptions.h"
 #include "runtime/number/decimal.h"
-#include "runtime/number/decimal_test_oracle.h"
 #include "runtime/number/extended.h"
+#include "testing/decimal_oracle.h"
 
 namespace {
 

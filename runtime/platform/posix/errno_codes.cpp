@@ -1,6 +1,8 @@
-#include "runtime/platform/io_codes.h"
+#include "runtime/platform/posix/errno_codes.h"
 
 #include <cerrno>
+
+#include "runtime/platform/io_codes.h"
 
 namespace diskmaps {
 namespace {

@@ -17,6 +17,7 @@
 #include "gtest/gtest.h"
 #include "runtime/platform/io_codes.h"
 #include "runtime/platform/platform.h"
+#include "runtime/platform/posix/posix_platform.h"
 
 namespace diskmaps {
 namespace {
@@ -79,7 +80,7 @@ std::string ReadAll(int fd) {
 class SystemPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    IgnoreBrokenPipeSignal();
+    platform_.IgnoreBrokenPipe();
     char pattern[] = "/tmp/diskmaps_platform_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     directory_ = pattern;
@@ -104,13 +105,13 @@ class SystemPlatformTest : public ::testing::Test {
   struct sigaction previous_action_ = {};
 };
 
-TEST_F(SystemPlatformTest, CreateFileCreatesAndTruncates) {
+TEST_F(SystemPlatformTest, CreateOutputFileCreatesAndTruncates) {
   const std::string path = PathOf("essai.txt");
   for (const std::string text : {"a longer first content", "short"}) {
-    int handle = -1;
-    ASSERT_EQ(platform_.CreateFile(path.c_str(), handle), 0);
-    Descriptor file(handle);
-    EXPECT_EQ(::fcntl(handle, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    Handle handle{};
+    ASSERT_EQ(platform_.CreateOutputFile(path.c_str(), handle), 0);
+    Descriptor file(DescriptorOf(handle));
+    EXPECT_EQ(::fcntl(DescriptorOf(handle), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
     ASSERT_EQ(platform_.Write(
                   handle, reinterpret_cast<const std::uint8_t*>(text.data()),
                   text.size()),
@@ -122,23 +123,23 @@ TEST_F(SystemPlatformTest, CreateFileCreatesAndTruncates) {
 }
 
 TEST_F(SystemPlatformTest, CreatedFileNeverTakesAStandardDescriptor) {
-  const int saved = ::dup(kStandardInput);
+  const int saved = ::dup(STDIN_FILENO);
   ASSERT_GE(saved, 0);
-  ::close(kStandardInput);
-  int handle = -1;
+  ::close(STDIN_FILENO);
+  Handle handle{};
   const std::int32_t code =
-      platform_.CreateFile(PathOf("low.txt").c_str(), handle);
-  const bool input_still_closed = ::fcntl(kStandardInput, F_GETFD) < 0;
-  ::dup2(saved, kStandardInput);
+      platform_.CreateOutputFile(PathOf("low.txt").c_str(), handle);
+  const bool input_still_closed = ::fcntl(STDIN_FILENO, F_GETFD) < 0;
+  ::dup2(saved, STDIN_FILENO);
   ::close(saved);
-  Descriptor file(handle);
+  Descriptor file(DescriptorOf(handle));
   EXPECT_EQ(code, 0);
-  EXPECT_GE(handle, 3);
+  EXPECT_GE(DescriptorOf(handle), 3);
   EXPECT_TRUE(input_still_closed);
-  EXPECT_EQ(::fcntl(handle, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+  EXPECT_EQ(::fcntl(DescriptorOf(handle), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
 }
 
-TEST_F(SystemPlatformTest, CreateFileFailuresGiveTheirCodes) {
+TEST_F(SystemPlatformTest, CreateOutputFileFailuresGiveTheirCodes) {
   ASSERT_EQ(::mkdir(PathOf("folder").c_str(), 0777), 0);
   const struct {
     std::string path;
@@ -151,21 +152,22 @@ TEST_F(SystemPlatformTest, CreateFileFailuresGiveTheirCodes) {
       {"", kIoCodePathNotFound},
   };
   for (const auto& test : cases) {
-    int handle = -1;
-    EXPECT_EQ(platform_.CreateFile(test.path.c_str(), handle), test.code)
+    Handle handle{};
+    EXPECT_EQ(platform_.CreateOutputFile(test.path.c_str(), handle), test.code)
         << test.path;
   }
 }
 
-TEST_F(SystemPlatformTest, CreateFileRefusedOnReadOnlyFileKeepsIt) {
+TEST_F(SystemPlatformTest, CreateOutputFileRefusedOnReadOnlyFileKeepsIt) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
   const std::string path = PathOf("locked.txt");
   {
     Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT, 0444));
     ASSERT_EQ(::write(file.get(), "kept", 4), 4);
   }
-  int handle = -1;
-  EXPECT_EQ(platform_.CreateFile(path.c_str(), handle), kIoCodeAccessDenied);
+  Handle handle{};
+  EXPECT_EQ(platform_.CreateOutputFile(path.c_str(), handle),
+            kIoCodeAccessDenied);
   Descriptor reader(::open(path.c_str(), O_RDONLY));
   EXPECT_EQ(ReadAll(reader.get()), "kept");
 }
@@ -175,26 +177,33 @@ TEST_F(SystemPlatformTest, ProbeDeviceTellsKinds) {
   Descriptor regular(::open(PathOf("f").c_str(), O_WRONLY | O_CREAT, 0666));
   Descriptor directory(::open(directory_.c_str(), O_RDONLY));
   Pipe pipe;
-  EXPECT_EQ(platform_.ProbeDevice(null_device.get()), DeviceKind::kCharacter);
-  EXPECT_EQ(platform_.ProbeDevice(regular.get()), DeviceKind::kStream);
-  EXPECT_EQ(platform_.ProbeDevice(directory.get()), DeviceKind::kStream);
-  EXPECT_EQ(platform_.ProbeDevice(pipe.read_end->get()), DeviceKind::kStream);
+  EXPECT_EQ(platform_.ProbeDevice(HandleOfDescriptor(null_device.get())),
+            DeviceKind::kCharacter);
+  EXPECT_EQ(platform_.ProbeDevice(HandleOfDescriptor(regular.get())),
+            DeviceKind::kStream);
+  EXPECT_EQ(platform_.ProbeDevice(HandleOfDescriptor(directory.get())),
+            DeviceKind::kStream);
+  EXPECT_EQ(platform_.ProbeDevice(HandleOfDescriptor(pipe.read_end->get())),
+            DeviceKind::kStream);
   const int closed = regular.get();
   regular.Reset();
-  EXPECT_EQ(platform_.ProbeDevice(closed), DeviceKind::kUnknown);
+  EXPECT_EQ(platform_.ProbeDevice(HandleOfDescriptor(closed)),
+            DeviceKind::kUnknown);
 }
 
 TEST_F(SystemPlatformTest, StandardHandleFailsWhenTheDescriptorIsClosed) {
-  int handle = -1;
-  ASSERT_EQ(platform_.StandardHandle(kStandardInput, handle), 0);
-  EXPECT_EQ(handle, kStandardInput);
-  EXPECT_EQ(platform_.StandardHandle(2, handle), kIoCodeInvalidParameter);
+  Handle handle{};
+  ASSERT_EQ(platform_.StandardHandle(StandardStream::kInput, handle), 0);
+  EXPECT_EQ(DescriptorOf(handle), STDIN_FILENO);
+  ASSERT_EQ(platform_.StandardHandle(StandardStream::kOutput, handle), 0);
+  EXPECT_EQ(DescriptorOf(handle), STDOUT_FILENO);
 
-  const int saved = ::dup(kStandardInput);
+  const int saved = ::dup(STDIN_FILENO);
   ASSERT_GE(saved, 0);
-  ::close(kStandardInput);
-  const std::int32_t code = platform_.StandardHandle(kStandardInput, handle);
-  ::dup2(saved, kStandardInput);
+  ::close(STDIN_FILENO);
+  const std::int32_t code =
+      platform_.StandardHandle(StandardStream::kInput, handle);
+  ::dup2(saved, STDIN_FILENO);
   ::close(saved);
   EXPECT_EQ(code, kIoCodeInvalidHandle);
 }
@@ -203,17 +212,20 @@ TEST_F(SystemPlatformTest, WriteFailuresGiveTheirCodes) {
   const std::uint8_t bytes[] = {'x', 'y'};
   Descriptor full(::open("/dev/full", O_WRONLY));
   ASSERT_GE(full.get(), 0);
-  EXPECT_EQ(platform_.Write(full.get(), bytes, 2), kIoCodeDiskFull);
+  EXPECT_EQ(platform_.Write(HandleOfDescriptor(full.get()), bytes, 2),
+            kIoCodeDiskFull);
 
   Pipe pipe;
   pipe.read_end->Reset();
-  EXPECT_EQ(platform_.Write(pipe.write_end->get(), bytes, 2),
-            kIoCodeBrokenPipe);
+  EXPECT_EQ(
+      platform_.Write(HandleOfDescriptor(pipe.write_end->get()), bytes, 2),
+      kIoCodeBrokenPipe);
 
   const int closed = pipe.write_end->get();
   pipe.write_end->Reset();
-  EXPECT_EQ(platform_.Write(closed, bytes, 2), kIoCodeInvalidHandle);
-  EXPECT_EQ(platform_.Close(closed), kIoCodeInvalidHandle);
+  EXPECT_EQ(platform_.Write(HandleOfDescriptor(closed), bytes, 2),
+            kIoCodeInvalidHandle);
+  EXPECT_EQ(platform_.Close(HandleOfDescriptor(closed)), kIoCodeInvalidHandle);
 }
 
 TEST_F(SystemPlatformTest, ReadDeliversThenEndsAtClosedPipe) {
@@ -222,11 +234,17 @@ TEST_F(SystemPlatformTest, ReadDeliversThenEndsAtClosedPipe) {
   pipe.write_end->Reset();
   std::uint8_t buffer[128];
   std::size_t delivered = 99;
-  ASSERT_EQ(platform_.Read(pipe.read_end->get(), buffer, 3, delivered), 0);
+  ASSERT_EQ(platform_.Read(HandleOfDescriptor(pipe.read_end->get()), buffer, 3,
+                           delivered),
+            0);
   EXPECT_EQ(delivered, 3u);
-  ASSERT_EQ(platform_.Read(pipe.read_end->get(), buffer, 128, delivered), 0);
+  ASSERT_EQ(platform_.Read(HandleOfDescriptor(pipe.read_end->get()), buffer,
+                           128, delivered),
+            0);
   EXPECT_EQ(delivered, 1u);
-  ASSERT_EQ(platform_.Read(pipe.read_end->get(), buffer, 128, delivered), 0);
+  ASSERT_EQ(platform_.Read(HandleOfDescriptor(pipe.read_end->get()), buffer,
+                           128, delivered),
+            0);
   EXPECT_EQ(delivered, 0u);
 }
 
@@ -247,7 +265,8 @@ TEST_F(SystemPlatformTest, InterruptedAndNonBlockingReadsAreRetried) {
     std::uint8_t buffer[128];
     std::size_t delivered = 0;
     const std::int32_t code =
-        platform_.Read(pipe.read_end->get(), buffer, sizeof buffer, delivered);
+        platform_.Read(HandleOfDescriptor(pipe.read_end->get()), buffer,
+                       sizeof buffer, delivered);
     writer.join();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), delivered), "abc");
@@ -279,7 +298,7 @@ TEST_F(SystemPlatformTest, ShortAndInterruptedWritesAreContinued) {
       received += ReadAll(pipe.read_end->get());
     });
     const std::int32_t code = platform_.Write(
-        pipe.write_end->get(),
+        HandleOfDescriptor(pipe.write_end->get()),
         reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
     pipe.write_end->Reset();
     reader.join();
@@ -291,10 +310,10 @@ TEST_F(SystemPlatformTest, ShortAndInterruptedWritesAreContinued) {
 }
 
 TEST_F(SystemPlatformTest, CloseReleasesTheHandle) {
-  int handle = -1;
-  ASSERT_EQ(platform_.CreateFile(PathOf("c").c_str(), handle), 0);
+  Handle handle{};
+  ASSERT_EQ(platform_.CreateOutputFile(PathOf("c").c_str(), handle), 0);
   EXPECT_EQ(platform_.Close(handle), 0);
-  EXPECT_LT(::fcntl(handle, F_GETFD), 0);
+  EXPECT_LT(::fcntl(DescriptorOf(handle), F_GETFD), 0);
 }
 
 TEST_F(SystemPlatformTest, UtcTimeOfDayFollowsTheSystemClock) {

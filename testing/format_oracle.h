@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/number/decimal_test_oracle.h"
 #include "runtime/number/extended.h"
+#include "testing/decimal_oracle.h"
 
 namespace diskmaps::testing {
 

@@ -1,8 +1,7 @@
-#include "runtime/platform/process.h"
-
 #include <signal.h>
 
 #include "gtest/gtest.h"
+#include "runtime/platform/posix/signal_faults.h"
 
 namespace diskmaps {
 namespace {
@@ -95,16 +94,19 @@ TEST(ClassifySignalTest, FaultsAtTheEndOfTheStackAreStackOverflows) {
   }
 }
 
-TEST(ProcessTest, ExecutableAndModules) {
-  const ModulePath path = ExecutableFilePath();
+TEST(ProcessTest, ExecutableModulesAndImageBase) {
+  Platform& platform = SystemPlatform();
+  const ModulePath path = platform.ExecutableFilePath();
   EXPECT_TRUE(path.View().ends_with("/platform_test")) << path.View();
-  NoteCodeModules();
+  platform.NoteCodeModules();
   const CodeModule* module =
-      FindCodeModule(reinterpret_cast<std::uintptr_t>(&ExecutableFilePath));
+      platform.FindCodeModule(reinterpret_cast<std::uintptr_t>(&Fault));
   ASSERT_NE(module, nullptr);
   EXPECT_TRUE(module->is_executable);
+  EXPECT_EQ(platform.ExecutableImageBase(), module->start);
   int local = 0;
-  EXPECT_EQ(FindCodeModule(reinterpret_cast<std::uintptr_t>(&local)), nullptr);
+  EXPECT_EQ(platform.FindCodeModule(reinterpret_cast<std::uintptr_t>(&local)),
+            nullptr);
 }
 
 }  // namespace

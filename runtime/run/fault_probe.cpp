@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "runtime/channel/text_channel.h"
-#include "runtime/failure/failure.h"
+#include "runtime/run/io_check.h"
+#include "runtime/run/run.h"
 
 namespace diskmaps {
 namespace {
@@ -64,7 +65,8 @@ void Body() {
   } else if (probe_mode == "interrupt") {
     std::raise(SIGINT);
   } else if (probe_mode == "plain") {
-    EndRunWithRuntimeError(203, __builtin_return_address(0));
+    EndRunWithRuntimeError(kOutOfMemoryErrorNumber,
+                           __builtin_return_address(0));
   }
   WriteText(ConsoleOutput, "apres");
   EndLine(ConsoleOutput);

@@ -1,4 +1,4 @@
-#include "runtime/failure/failure.h"
+#include "runtime/run/report.h"
 
 #include <climits>
 #include <cstdint>
@@ -7,6 +7,8 @@
 
 #include "gtest/gtest.h"
 #include "runtime/channel/text_channel.h"
+#include "runtime/run/fault_failure.h"
+#include "runtime/run/io_check.h"
 
 namespace diskmaps {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/platform/io_codes.h"
+#include "runtime/platform/posix/errno_codes.h"
 
 #include <cerrno>
 

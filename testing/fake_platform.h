@@ -1,9 +1,11 @@
 #pragma once
 
-// A scripted platform for tests: standard input delivered in chosen chunks,
-// every write request recorded, failures injected per call, a settable time
-// of day. Descriptor-level behaviour (interrupted calls, short writes of the
-// system) belongs to the POSIX layer and is tested there.
+// A scripted platform for tests, fuzzers and benchmarks: standard input
+// delivered in chosen chunks, every write request recorded, failures
+// injected per call, a settable time of day, and a process that ends by
+// throwing ProcessEnded. System-level behaviour (interrupted calls, short
+// writes of the system, signals) belongs to each platform folder and is
+// tested there. ScopedPlatform puts a fake in place of the system's.
 
 #include <array>
 #include <cstddef>
@@ -22,7 +24,18 @@
 
 namespace diskmaps {
 
-class FakePlatform final : public Platform {
+// The fake's handles of the standard streams; created files get 3, 4...
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+
+// The end of the process on a fake platform: EndProcess and
+// EndProcessAtOnce throw it, so that the test sees the end and goes on.
+struct ProcessEnded {
+  int exit_code;
+  bool at_once;
+};
+
+class FakePlatform : public Platform {
  public:
   enum class Call {
     kStandardHandle,
@@ -79,6 +92,7 @@ class FakePlatform final : public Platform {
   DeviceKind standard_output_kind = DeviceKind::kStream;
   DeviceKind file_kind = DeviceKind::kStream;  // kind of created files
   TimeOfDay time_of_day;
+  std::string executable_path = "/opt/diskmaps/bin/diskmaps";
 
   // --- Records -------------------------------------------------------------
 
@@ -86,6 +100,8 @@ class FakePlatform final : public Platform {
   std::vector<std::size_t> read_capacities;  // capacity of each read request
   std::vector<std::string> created_names;    // in order of creation
   std::vector<int> closed_handles;
+  FaultHandler fault_handler = nullptr;  // installed, not yet removed
+  bool broken_pipe_ignored = false;
 
   int CallCount(Call call) const { return call_counts_[Index(call)]; }
   bool IsOpen(int handle) const { return open_handles_.count(handle) != 0; }
@@ -119,35 +135,39 @@ class FakePlatform final : public Platform {
 
   // --- Platform --------------------------------------------------------------
 
-  std::int32_t StandardHandle(int stream, int& handle) override {
+  std::int32_t StandardHandle(StandardStream stream, Handle& handle) override {
     if (const std::int32_t code = Begin(Call::kStandardHandle)) return code;
-    const bool open = stream == kStandardInput    ? standard_input_open
-                      : stream == kStandardOutput ? standard_output_open
-                                                  : false;
-    if (!open) return kIoCodeInvalidHandle;
-    open_handles_.insert(stream);
-    handle = stream;
+    const bool input = stream == StandardStream::kInput;
+    if (!(input ? standard_input_open : standard_output_open)) {
+      return kIoCodeInvalidHandle;
+    }
+    const int number = input ? kStandardInput : kStandardOutput;
+    open_handles_.insert(number);
+    handle = HandleOf(number);
     return 0;
   }
 
-  std::int32_t CreateFile(const char* name, int& handle) override {
+  std::int32_t CreateOutputFile(const char* name, Handle& handle) override {
     if (const std::int32_t code = Begin(Call::kCreateFile)) return code;
-    handle = next_file_handle_++;
-    open_handles_.insert(handle);
+    const int number = next_file_handle_++;
+    open_handles_.insert(number);
     created_names.emplace_back(name);
-    file_handles_.emplace_back(handle, name);
+    file_handles_.emplace_back(number, name);
+    handle = HandleOf(number);
     return 0;
   }
 
-  DeviceKind ProbeDevice(int handle) override {
+  DeviceKind ProbeDevice(Handle opened) override {
+    const int handle = NumberOf(opened);
     if (!IsOpen(handle)) return DeviceKind::kUnknown;
     if (handle == kStandardInput) return standard_input_kind;
     if (handle == kStandardOutput) return standard_output_kind;
     return file_kind;
   }
 
-  std::int32_t Read(int handle, std::uint8_t* buffer, std::size_t capacity,
+  std::int32_t Read(Handle opened, std::uint8_t* buffer, std::size_t capacity,
                     std::size_t& delivered) override {
+    const int handle = NumberOf(opened);
     delivered = 0;
     read_capacities.push_back(capacity);
     if (const std::int32_t code = Begin(Call::kRead)) return code;
@@ -163,8 +183,9 @@ class FakePlatform final : public Platform {
     return 0;
   }
 
-  std::int32_t Write(int handle, const std::uint8_t* bytes,
+  std::int32_t Write(Handle opened, const std::uint8_t* bytes,
                      std::size_t count) override {
+    const int handle = NumberOf(opened);
     WriteRequest& request = write_requests.emplace_back(WriteRequest{
         handle, std::string(reinterpret_cast<const char*>(bytes), count), 0});
     request.result = Begin(Call::kWrite);
@@ -182,7 +203,8 @@ class FakePlatform final : public Platform {
     return request.result;
   }
 
-  std::int32_t Close(int handle) override {
+  std::int32_t Close(Handle opened) override {
+    const int handle = NumberOf(opened);
     if (const std::int32_t code = Begin(Call::kClose)) return code;
     if (open_handles_.erase(handle) == 0) return kIoCodeInvalidHandle;
     closed_handles.push_back(handle);
@@ -190,6 +212,35 @@ class FakePlatform final : public Platform {
   }
 
   TimeOfDay UtcTimeOfDay() override { return time_of_day; }
+
+  ModulePath ExecutableFilePath() override {
+    ModulePath path;
+    path.length = executable_path.copy(path.bytes, sizeof path.bytes);
+    return path;
+  }
+  // The fake process has no code modules: failures are located from
+  // address 0.
+  void NoteCodeModules() override {}
+  const CodeModule* FindCodeModule(std::uintptr_t) override { return nullptr; }
+  std::uintptr_t ExecutableImageBase() override { return 0; }
+  void InstallFaultHandlers(FaultHandler handler) override {
+    fault_handler = handler;
+  }
+  void RemoveFaultHandlers() override { fault_handler = nullptr; }
+  void IgnoreBrokenPipe() override { broken_pipe_ignored = true; }
+  [[noreturn]] void EndProcess(int exit_code) override {
+    throw ProcessEnded{exit_code, false};
+  }
+  [[noreturn]] void EndProcessAtOnce(int exit_code) override {
+    throw ProcessEnded{exit_code, true};
+  }
+
+  static constexpr Handle HandleOf(int number) {
+    return static_cast<Handle>(number);
+  }
+  static constexpr int NumberOf(Handle handle) {
+    return static_cast<int>(handle);
+  }
 
  private:
   static constexpr std::size_t Index(Call call) {
@@ -213,6 +264,21 @@ class FakePlatform final : public Platform {
   std::map<int, std::string> contents_;
   std::size_t write_space_ = std::numeric_limits<std::size_t>::max();
   int next_file_handle_ = kFirstFileHandle;
+};
+
+// Makes `platform` the current platform for the scope's duration, then
+// gives the previous one back.
+class ScopedPlatform {
+ public:
+  explicit ScopedPlatform(Platform& platform) : previous_(&CurrentPlatform()) {
+    SetCurrentPlatform(&platform);
+  }
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+  ~ScopedPlatform() { SetCurrentPlatform(previous_); }
+
+ private:
+  Platform* previous_;
 };
 
 }  // namespace diskmaps

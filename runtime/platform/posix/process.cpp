@@ -1,4 +1,5 @@
-#include "runtime/platform/process.h"
+// The process on POSIX: the dynamic loader's module list, the fault signals
+// on an alternate stack, and the process's end.
 
 #include <link.h>
 #include <pthread.h>
@@ -6,20 +7,20 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+
+#include "runtime/platform/posix/posix_platform.h"
+#include "runtime/platform/posix/signal_faults.h"
+
+// Start of the executable image, provided by the linker.
+extern "C" const char __executable_start[];
 
 namespace diskmaps {
 namespace {
 
 constexpr std::array<int, 4> kFaultSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-
-// Beyond the stack's lowest end the kernel keeps a gap of unmapped pages;
-// a fault there is the stack running into its limit too.
-constexpr std::uintptr_t kStackGuardGap = std::uintptr_t{1} << 20;
-// A fault this close to the stack pointer is a push or a frame that did not
-// fit.
-constexpr std::uintptr_t kStackPointerReach = std::uintptr_t{64} << 10;
 
 constexpr std::size_t kMaxCodeModules = 64;
 
@@ -84,45 +85,12 @@ void OnFaultSignal(int signal, siginfo_t* info, void* context) {
 #endif
   const FaultHandler handler = process_state.fault_handler;
   if (handler != nullptr) handler(ClassifySignal(facts, process_state.stack));
-  ExitProcessAtOnce(1);
-}
-
-FaultKind FloatingPointKind(int code) {
-  switch (code) {
-    case FPE_INTDIV:
-      return FaultKind::kIntDivideByZero;
-    case FPE_INTOVF:
-      return FaultKind::kIntOverflow;
-    case FPE_FLTDIV:
-      return FaultKind::kFloatDivideByZero;
-    case FPE_FLTOVF:
-      return FaultKind::kFloatOverflow;
-    case FPE_FLTUND:
-      return FaultKind::kFloatUnderflow;
-    case FPE_FLTRES:
-    case FPE_FLTINV:
-      return FaultKind::kFloatInvalid;
-    case FPE_FLTSUB:
-      return FaultKind::kBoundsExceeded;
-    default:
-      return FaultKind::kOther;
-  }
-}
-
-bool IsStackOverflow(const SignalFacts& facts, const StackBounds& stack) {
-  const std::uintptr_t address = facts.accessed;
-  if (stack.high != 0 && address < stack.high &&
-      address >= stack.low - std::min(stack.low, kStackGuardGap)) {
-    return true;
-  }
-  const std::uintptr_t sp = facts.stack_pointer;
-  return sp != 0 && address + kStackPointerReach >= sp &&
-         address <= sp + kStackPointerReach;
+  _exit(1);
 }
 
 }  // namespace
 
-ModulePath ExecutableFilePath() {
+ModulePath PosixPlatform::ExecutableFilePath() {
   ModulePath path;
   const ssize_t length =
       readlink("/proc/self/exe", path.bytes, sizeof path.bytes);
@@ -130,12 +98,12 @@ ModulePath ExecutableFilePath() {
   return path;
 }
 
-void NoteCodeModules() {
+void PosixPlatform::NoteCodeModules() {
   process_state.module_count = 0;
   dl_iterate_phdr(&NoteOneModule, nullptr);
 }
 
-const CodeModule* FindCodeModule(std::uintptr_t address) {
+const CodeModule* PosixPlatform::FindCodeModule(std::uintptr_t address) {
   for (std::size_t i = 0; i < process_state.module_count; ++i) {
     const CodeModule& module = process_state.modules[i];
     if (address >= module.start && address < module.end) return &module;
@@ -143,45 +111,7 @@ const CodeModule* FindCodeModule(std::uintptr_t address) {
   return nullptr;
 }
 
-ProcessorFault ClassifySignal(const SignalFacts& facts,
-                              const StackBounds& stack) {
-  ProcessorFault fault;
-  fault.code = static_cast<std::uint32_t>(facts.signal);
-  fault.instruction = facts.instruction;
-  // A fault signal that another process sent is no fault of this one.
-  if (facts.code <= 0) return fault;
-  switch (facts.signal) {
-    case SIGSEGV:
-    case SIGBUS:
-      if (facts.signal == SIGSEGV && IsStackOverflow(facts, stack)) {
-        fault.kind = FaultKind::kStackOverflow;
-        break;
-      }
-      fault.kind = FaultKind::kAccessViolation;
-      fault.accessed = facts.accessed;
-      // Error code bit 1: a write; bit 4: an instruction fetch. Only a
-      // plain data read counts as a read.
-      if (facts.page_fault_error >= 0) {
-        fault.access = (facts.page_fault_error & 0x12) == 0
-                           ? AccessKind::kRead
-                           : AccessKind::kWrite;
-      }
-      break;
-    case SIGFPE:
-      fault.kind = FloatingPointKind(facts.code);
-      break;
-    case SIGILL:
-      if (facts.code == ILL_PRVOPC || facts.code == ILL_PRVREG) {
-        fault.kind = FaultKind::kPrivilegedInstruction;
-      }
-      break;
-    default:
-      break;
-  }
-  return fault;
-}
-
-void InstallFaultHandlers(FaultHandler handler) {
+void PosixPlatform::InstallFaultHandlers(FaultHandler handler) {
   process_state.fault_handler = handler;
   process_state.stack = CurrentThreadStack();
   stack_t alternate = {};
@@ -196,7 +126,7 @@ void InstallFaultHandlers(FaultHandler handler) {
   for (const int signal : kFaultSignals) sigaction(signal, &action, nullptr);
 }
 
-void RemoveFaultHandlers() {
+void PosixPlatform::RemoveFaultHandlers() {
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -204,6 +134,12 @@ void RemoveFaultHandlers() {
   process_state.fault_handler = nullptr;
 }
 
-void ExitProcessAtOnce(int exit_code) { _exit(exit_code); }
+std::uintptr_t PosixPlatform::ExecutableImageBase() {
+  return reinterpret_cast<std::uintptr_t>(__executable_start);
+}
+
+void PosixPlatform::EndProcess(int exit_code) { std::exit(exit_code); }
+
+void PosixPlatform::EndProcessAtOnce(int exit_code) { _exit(exit_code); }
 
 }  // namespace diskmaps

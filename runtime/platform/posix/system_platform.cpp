@@ -1,0 +1,11 @@
+#include "runtime/platform/posix/posix_platform.h"
+
+namespace diskmaps {
+
+Platform& SystemPlatform() {
+  // Never destroyed: channels may still write while the process ends.
+  static PosixPlatform* const platform = new PosixPlatform();
+  return *platform;
+}
+
+}  // namespace diskmaps
