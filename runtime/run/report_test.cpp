@@ -1,5 +1,6 @@
 #include "runtime/run/report.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -208,13 +209,19 @@ TEST(MakeOsFailureTest, AccessViolationTexts) {
   }
 }
 
-TEST(ModuleFileNameTest, PartAfterTheLastSlashOfTheCutPath) {
-  EXPECT_EQ(ModuleFileName("/work/build/diskmaps"), "diskmaps");
+TEST(ModuleFileNameTest, PartAfterTheLastSeparatorOfTheCutPath) {
+  // Paths in the system's own form: "/work/build/diskmaps" on POSIX,
+  // "\work\build\diskmaps" on Windows.
+  auto path = [](std::string text) {
+    std::replace(text.begin(), text.end(), '/', kPathSeparator);
+    return text;
+  };
+  EXPECT_EQ(ModuleFileName(path("/work/build/diskmaps")), "diskmaps");
   EXPECT_EQ(ModuleFileName("diskmaps"), "diskmaps");
-  EXPECT_EQ(ModuleFileName("/a/b/"), "");
+  EXPECT_EQ(ModuleFileName(path("/a/b/")), "");
   // A path longer than the platform gives is cut first.
   const std::string long_path =
-      "/" + std::string(250, 'd') + "/" + std::string(20, 'n');
+      path("/" + std::string(250, 'd') + "/" + std::string(20, 'n'));
   EXPECT_EQ(ModuleFileName(long_path), std::string(8, 'n'));
 }
 
