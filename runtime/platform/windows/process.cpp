@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 
 #include "runtime/platform/windows/exception_faults.h"
 #include "runtime/platform/windows/windows_platform.h"
@@ -23,6 +24,9 @@ struct ProcessState {
   CodeModule executable;    // noted at start-up
   CodeModule found;         // the module that FindCodeModule found last
   char found_path[kMaxModulePathLength + 1] = {};
+  const EXCEPTION_RECORD* fault_record = nullptr;  // the one being delivered
+  // The stack that the fault handler runs on.
+  alignas(16) std::array<char, std::size_t{64} << 10> fault_stack;
 };
 ProcessState process_state;
 
@@ -44,13 +48,10 @@ bool ImageContaining(std::uintptr_t address, std::uintptr_t& start,
   return true;
 }
 
-// Hands a fault to the handler, which ends the process. A fault while the
-// handler runs ends the process at once.
-void Deliver(const EXCEPTION_RECORD& record) {
-  if (process_state.delivering || process_state.fault_handler == nullptr) {
-    TerminateProcess(GetCurrentProcess(), 1);
-  }
-  process_state.delivering = true;
+// Hands the fault of process_state.fault_record to the handler, which ends
+// the process.
+void DeliverNoted() {
+  const EXCEPTION_RECORD& record = *process_state.fault_record;
   ExceptionFacts facts;
   facts.code = record.ExceptionCode;
   facts.instruction = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
@@ -60,6 +61,30 @@ void Deliver(const EXCEPTION_RECORD& record) {
               facts.parameters);
   process_state.fault_handler(ClassifyException(facts));
   TerminateProcess(GetCurrentProcess(), 1);
+}
+
+// Hands a fault to the handler on the fault stack: the thread's own stack
+// may have no room left (the system's guarantee after a stack overflow is
+// not kept everywhere; wine keeps none). A fault while the handler runs
+// ends the process at once.
+[[noreturn]] void Deliver(const EXCEPTION_RECORD& record) {
+  if (process_state.delivering || process_state.fault_handler == nullptr) {
+    TerminateProcess(GetCurrentProcess(), 1);
+  }
+  process_state.delivering = true;
+  process_state.fault_record = &record;
+  char* const top =
+      process_state.fault_stack.data() + process_state.fault_stack.size();
+  // The new stack keeps the 32 bytes that a callee may use for its
+  // register arguments (the x64 calling convention).
+  asm volatile(
+      "mov %0, %%rsp\n\t"
+      "sub $32, %%rsp\n\t"
+      "call *%1"
+      :
+      : "r"(top), "r"(&DeliverNoted)
+      : "memory");
+  __builtin_unreachable();
 }
 
 LONG WINAPI OnVectoredException(EXCEPTION_POINTERS* exception) {
