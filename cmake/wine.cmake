@@ -1,6 +1,6 @@
 # Programs built for Windows run under wine: the tests through CTest's
 # emulator, in a wine prefix of the build folder's own, without a display.
-find_program(DISKMAPS_WINE wine REQUIRED)
+find_program(DISKMAPS_WINE wine REQUIRED)  # run by cmake/wine-run.sh
 find_program(DISKMAPS_WINEBOOT wineboot REQUIRED)
 find_program(DISKMAPS_WINESERVER wineserver REQUIRED)
 set(DISKMAPS_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
@@ -27,4 +27,4 @@ if(NOT EXISTS ${DISKMAPS_WINE_PREFIX}/system.reg)
 endif()
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env
-    ${DISKMAPS_WINE_ENVIRONMENT} ${DISKMAPS_WINE})
+    ${DISKMAPS_WINE_ENVIRONMENT} sh ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh)
