@@ -39,7 +39,7 @@ class FakePlatform : public Platform {
  public:
   enum class Call {
     kStandardHandle,
-    kCreateFile,
+    kCreateOutputFile,
     kRead,
     kWrite,
     kClose,
@@ -148,7 +148,7 @@ class FakePlatform : public Platform {
   }
 
   std::int32_t CreateOutputFile(const char* name, Handle& handle) override {
-    if (const std::int32_t code = Begin(Call::kCreateFile)) return code;
+    if (const std::int32_t code = Begin(Call::kCreateOutputFile)) return code;
     const int number = next_file_handle_++;
     open_handles_.insert(number);
     created_names.emplace_back(name);

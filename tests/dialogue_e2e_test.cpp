@@ -13,7 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "testing/expected_dialogue.h"
-#include "tests/program_runner.h"
+#include "testing/program_runner.h"
 
 namespace diskmaps::testing {
 namespace {

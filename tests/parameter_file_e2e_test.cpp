@@ -14,7 +14,7 @@
 #include "runtime/random/random_source.h"
 #include "testing/expected_dialogue.h"
 #include "testing/parameter_file_oracle.h"
-#include "tests/program_runner.h"
+#include "testing/program_runner.h"
 
 namespace diskmaps::testing {
 namespace {

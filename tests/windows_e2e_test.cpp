@@ -11,7 +11,7 @@
 #include "gtest/gtest.h"
 #include "testing/child_process.h"
 #include "testing/parameter_file_oracle.h"
-#include "tests/program_runner.h"
+#include "testing/program_runner.h"
 
 namespace diskmaps::testing {
 namespace {

@@ -355,8 +355,8 @@ TEST_F(InputChannelTest, PendingCodeIsNeitherClearedNorLooked) {
   EXPECT_EQ(IoErrorCode, 77);
 }
 
-// ConsoleInput opens at its first read; the global's platform is swapped
-// for the fake for the test's duration.
+// ConsoleInput opens at its first read; the fake is the current platform
+// for the test's duration.
 class ConsoleInputTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -211,7 +211,7 @@ TEST_F(OutputChannelTest, OpeningFailuresLeaveTheChannelClosed) {
   } cases[] = {
       {"creation refused",
        "f",
-       Call::kCreateFile,
+       Call::kCreateOutputFile,
        DeviceKind::kStream,
        kRefused,
        {}},
@@ -266,7 +266,7 @@ TEST_F(OutputChannelTest, ClosedChannelCodes) {
   IoErrorCode = 0;
   CloseChannel(channel_);
   EXPECT_EQ(IoErrorCode, kIoCodeNotOpen);
-  EXPECT_EQ(fake_.CallCount(Call::kCreateFile), 0);
+  EXPECT_EQ(fake_.CallCount(Call::kCreateOutputFile), 0);
 }
 
 TEST_F(OutputChannelTest, RefusedWriteOutLosesItsBlockAndTheRestOfTheText) {

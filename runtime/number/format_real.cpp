@@ -11,6 +11,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -46,17 +47,22 @@ constexpr Extended kTenToThe17 = ExactFromUnsigned(100'000'000'000'000'000);
 // "00" to "99", two characters per entry.
 constexpr std::array<char, 200> kDigitPairs = [] {
   std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
+  for (std::size_t i = 0; i < 100; ++i) {
     pairs[2 * i] = static_cast<char>('0' + i / 10);
     pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
   return pairs;
 }();
 
+// The two digits of `value` (below 100).
+inline const char* DigitPair(std::uint32_t value) {
+  return &kDigitPairs[std::size_t{2} * value];
+}
+
 // Writes value (below 10000) as four digits with leading zeros.
 inline void WriteFourDigits(std::uint32_t value, char* out) {
-  std::memcpy(out, &kDigitPairs[2 * (value / 100)], 2);
-  std::memcpy(out + 2, &kDigitPairs[2 * (value % 100)], 2);
+  std::memcpy(out, DigitPair(value / 100), 2);
+  std::memcpy(out + 2, DigitPair(value % 100), 2);
 }
 
 // Writes value (below 10^8) as eight digits with leading zeros.
@@ -165,7 +171,7 @@ char* FormatRealDefault(Extended value, char* out) {
   out[0] = value.Sign() ? '-' : ' ';
   out[1] = static_cast<char>('0' + first);
   out[2] = '.';
-  std::memcpy(out + 3, &kDigitPairs[2 * (six / 10'000)], 2);
+  std::memcpy(out + 3, DigitPair(six / 10'000), 2);
   WriteFourDigits(six % 10'000, out + 5);
   WriteEightDigits(lower, out + 9);
   char* exponent_part = out + 2 + kSignificantDigits;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/channel/console_line_ends.h"
 #include "runtime/number/integer_text.h"
 #include "runtime/platform/platform.h"
 #include "runtime/run/text_builder.h"
@@ -19,7 +20,9 @@ ReportText ComposeFailureReport(const Exception& failure,
   builder.Append(messages::kReportAt);
   builder.AppendHexadecimal(failure.Location(), 8);
   builder.Append(messages::kReportEnd);
-  builder.Append("\n");
+  // The first line ends with a bare LF, inside the report's one text.
+  const char line_feed = static_cast<char>(kLineFeed);
+  builder.Append({&line_feed, 1});
   const std::string_view message = failure.MessageText();
   builder.Append(message);
   if (!message.empty() && message.back() != '.') builder.Append(".");

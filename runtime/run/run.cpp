@@ -28,7 +28,7 @@ struct RunState {
   ModulePath program_path;  // noted by StartRun
   bool failure_layer_installed = false;
   bool reporting = false;  // a report is being written
-  bool ended = false;      // EndRun has handed the end to the platform
+  bool ended = false;      // the end has been handed to the platform
   bool plain_report_pending = false;
   std::int32_t plain_error_number = 0;
   std::uint32_t plain_location = 0;
@@ -76,17 +76,24 @@ void TakeRunDown() {
   TakeIoErrorCode();
 }
 
+// The end of the process from a fault handler.
+[[noreturn]] void EndAtOnce() {
+  run_state.ended = true;
+  CurrentPlatform().EndProcessAtOnce(1);
+  std::abort();  // as in EndRun
+}
+
 // Runs on the fault's own stack: the whole report path uses only the
 // channel's fixed buffer and plain system calls.
 void OnProcessorFault(const ProcessorFault& fault) {
-  Platform& platform = CurrentPlatform();
-  if (run_state.reporting) platform.EndProcessAtOnce(1);
+  if (run_state.reporting) EndAtOnce();
   run_state.reporting = true;
-  const CodeModule* module = platform.FindCodeModule(fault.instruction);
+  const CodeModule* module =
+      CurrentPlatform().FindCodeModule(fault.instruction);
   const OsFailure failure = MakeOsFailure(fault, module);
   WriteReport(FailureOf(failure), FaultModuleName(module));
   TakeRunDown();
-  platform.EndProcessAtOnce(1);
+  EndAtOnce();
 }
 
 }  // namespace

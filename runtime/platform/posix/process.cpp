@@ -15,7 +15,8 @@
 #include "runtime/platform/posix/signal_faults.h"
 
 // Start of the executable image, provided by the linker.
-extern "C" const char __executable_start[];
+extern "C" const char
+    __executable_start[];  // NOLINT(bugprone-reserved-identifier)
 
 namespace diskmaps {
 namespace {

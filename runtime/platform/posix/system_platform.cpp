@@ -4,7 +4,7 @@ namespace diskmaps {
 
 Platform& SystemPlatform() {
   // Never destroyed: channels may still write while the process ends.
-  static PosixPlatform* const platform = new PosixPlatform();
+  static auto* const platform = new PosixPlatform();
   return *platform;
 }
 

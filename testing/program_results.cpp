@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/program_runner.h"
+#include "testing/program_runner.h"
 
 namespace diskmaps::testing {
 

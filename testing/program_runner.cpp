@@ -1,4 +1,4 @@
-#include "tests/program_runner.h"
+#include "testing/program_runner.h"
 
 #include <fcntl.h>
 #include <poll.h>

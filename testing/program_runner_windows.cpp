@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "testing/child_process.h"
-#include "tests/program_runner.h"
+#include "testing/program_runner.h"
 
 namespace diskmaps::testing {
 
