@@ -1,9 +1,11 @@
 #include "testing/program_runner.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -17,8 +19,6 @@ extern char** environ;
 
 namespace diskmaps::testing {
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 void CheckSystem(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string(what) + ": " + strerror(errno));
@@ -74,9 +74,12 @@ std::vector<std::string> ChildEnvironment(const ProgramOptions& options) {
 [[noreturn]] void StartChild(const ProgramOptions& options, int input_read,
                              int output_write,
                              std::vector<std::string>& environment) {
+  // Root keeps its identity, so that it still reaches the program in a
+  // folder only root may enter (such as /root); the program starts without
+  // the capability that lets root write any file.
   if (options.drop_root && geteuid() == 0 &&
-      (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-    _exit(125);
+      prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0) {
+    _exit(kExitCannotDropRoot);
   }
   if (!options.working_directory.empty() &&
       chdir(options.working_directory.c_str()) != 0) {
@@ -99,11 +102,21 @@ std::vector<std::string> ChildEnvironment(const ProgramOptions& options) {
   } else {
     dup2(output_write, 1);
   }
+  if (options.close_error) close(2);
   signal(SIGPIPE, SIG_DFL);
   signal(SIGINT, SIG_DFL);
   if (options.file_size_limit != 0) {
     const rlimit limit = {options.file_size_limit, options.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+  }
+  if (options.descriptor_limit != 0) {
+    const rlimit limit = {options.descriptor_limit, options.descriptor_limit};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
+  }
+  if (options.address_space_limit != 0) {
+    const rlimit limit = {options.address_space_limit,
+                          options.address_space_limit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(124);
   }
   std::vector<char*> environment_pointers;
   for (std::string& entry : environment) {
@@ -183,7 +196,7 @@ ProgramResult RunDiskmaps(const ProgramOptions& options) {
     }
     if (held_input_fd >= 0 &&
         result.output.size() >= options.interrupt_after_output_bytes) {
-      kill(child, SIGINT);
+      kill(child, options.interrupt_signal);
       close(held_input_fd);
       held_input_fd = -1;
     }

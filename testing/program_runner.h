@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,9 +25,16 @@ struct ProgramOptions {
   // file. The program's output then does not reach ProgramResult::output.
   std::string input_path;
   std::string output_path;
-  // Sends SIGINT, with its default action, once this many bytes have come on
-  // standard output; standard input stays open until then (0: never).
+  bool close_error = false;  // start with descriptor 2 closed
+  // Sends `interrupt_signal` (with SIGINT's default action) once this many
+  // bytes have come on standard output; standard input stays open until
+  // then (0: never).
   std::size_t interrupt_after_output_bytes = 0;
+  int interrupt_signal = SIGINT;
+  // Limits set on the program (0: none): the largest descriptor number plus
+  // one (RLIMIT_NOFILE) and its address space in bytes (RLIMIT_AS).
+  std::size_t descriptor_limit = 0;
+  std::size_t address_space_limit = 0;
   // The largest file the program may write (RLIMIT_FSIZE); 0: no limit set.
   std::size_t file_size_limit = 0;
   // The UTC time of day the program's clock shows, in milliseconds since
@@ -34,11 +43,25 @@ struct ProgramOptions {
   // Where the preloaded library logs the size of each file write request.
   std::string write_log_path;
   std::vector<std::string> extra_environment;  // NAME=value
-  // When the tests run as root, run the program as the user nobody, so that
-  // file permissions apply to it.
+  // When the tests run as root, run the program without the power to
+  // override file permissions, so that they apply to it. Where that power
+  // cannot be dropped, the program does not run and the exit code is
+  // kExitCannotDropRoot.
   bool drop_root = false;
   int timeout_seconds = 20;
 };
+
+inline constexpr int kExitCannotDropRoot = 125;
+
+// Whether the program and the tests are built with AddressSanitizer, whose
+// run-time needs address space and descriptors of its own.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
 
 // The executable's file name, as the reports name the module.
 #ifdef _WIN32

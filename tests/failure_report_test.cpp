@@ -2,6 +2,7 @@
 // exit codes.
 #include <dirent.h>
 
+#include <iostream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -118,6 +119,48 @@ TEST_F(FailureReportTest, StandardOutputUnusable) {
     EXPECT_EQ(result.output, "");
   }
   EXPECT_TRUE(DirectoryIsEmpty(directory_));
+}
+
+// Memory exhausted from the start, at every address-space limit from one
+// where the program cannot even be loaded up to one where it runs: a start
+// without memory to raise a failure ends with the plain report (or, where
+// even that cannot be written, silently) and exit code 203, never with an
+// abort; from there on the malformed answer gets its report.
+TEST_F(FailureReportTest, MemoryExhaustedAtStart) {
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "the address sanitizer needs far more address space";
+  }
+  constexpr std::size_t kStep = 4 << 10;
+  bool ran = false;
+  bool ended_at_start = false;
+  for (std::size_t limit = 2 << 20; !ran && limit < (64 << 20);
+       limit += kStep) {
+    SCOPED_TRACE(limit);
+    ProgramOptions options = Options();
+    options.input = "x\n";
+    options.address_space_limit = limit;
+    const ProgramResult result = RunDiskmaps(options);
+    ASSERT_EQ(result.signal, 0);
+    if (result.exit_code == 127) {  // not loaded: the program never ran
+      ASSERT_EQ(result.output, "");
+    } else if (result.exit_code == 203) {
+      ended_at_start = true;
+      ASSERT_TRUE(
+          result.output.empty() ||
+          std::regex_match(result.output, std::regex("Runtime error 203 at "
+                                                     "[0-9A-F]{8}\r\n")))
+          << result.output;
+    } else {
+      ASSERT_EQ(result.exit_code, 1);
+      EXPECT_TRUE(EndsWithReport(result.output, "EInOutError",
+                                 "Saisie num\xE9rique incorrecte."));
+      ran = true;
+    }
+  }
+  EXPECT_TRUE(ran);
+  if (!ended_at_start) {
+    std::cout << "note: no limit ended the program at its start\n";
+  }
 }
 
 }  // namespace

@@ -153,6 +153,22 @@ std::vector<Row> Rows() {
                   },
                   1, 0, "EInOutError", "Acc\xE8s au fichier refus\xE9.",
                   FileExpectation::kUnchanged});
+  // Standard error closed and no descriptor above it free: the file could
+  // only be opened on descriptor 2, where it must not stay.
+  rows.push_back(
+      {"FileWithNoDescriptorFree",
+       [](const Place& place, ProgramOptions& options) {
+         if (kAddressSanitizer) {
+           GTEST_SKIP() << "the sanitizer needs more descriptors";
+         }
+         options.input = kAnswers;
+         options.close_error = true;
+         options.descriptor_limit = 3;
+         std::ofstream(place.directory + "/essai.txt", std::ios::binary)
+             << kOldContent;
+       },
+       1, 0, "EInOutError", "Trop de fichiers ouverts.",
+       FileExpectation::kUnchanged});
   rows.push_back({"FileOnDevFull",
                   [](const Place& place, ProgramOptions& options) {
                     options.input = kAnswers;
@@ -181,6 +197,19 @@ std::vector<Row> Rows() {
                     options.interrupt_after_output_bytes = 128;
                   },
                   -1, SIGINT, "", ""});
+  // A fault signal sent by another process is no fault of the program: it
+  // ends the process by its default action, without a report.
+  for (const auto& [name, number] :
+       {std::pair{"SegvSentDuringDialogue", SIGSEGV},
+        std::pair{"BusSentDuringDialogue", SIGBUS},
+        std::pair{"FpeSentDuringDialogue", SIGFPE}}) {
+    rows.push_back({name,
+                    [sent = number](const Place&, ProgramOptions& options) {
+                      options.interrupt_after_output_bytes = 128;
+                      options.interrupt_signal = sent;
+                    },
+                    -1, number, "", ""});
+  }
   return rows;
 }
 
@@ -222,9 +251,12 @@ TEST_P(FaultMatrixTest, EndsAsItShould) {
   options.working_directory = place.directory;
   options.timeout_seconds = 5;
   row.prepare(place, options);
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure() || IsSkipped()) return;
 
   const ProgramResult result = RunDiskmaps(options);
+  if (result.exit_code == kExitCannotDropRoot) {
+    GTEST_SKIP() << "root cannot give up overriding file permissions here";
+  }
   ASSERT_FALSE(result.timed_out) << "no answer within 5 s";
   EXPECT_EQ(result.signal, row.signal);
   EXPECT_EQ(result.exit_code, row.exit_code);
@@ -234,6 +266,8 @@ TEST_P(FaultMatrixTest, EndsAsItShould) {
                                   : result.output;
   if (!row.report_class.empty()) {
     EXPECT_TRUE(EndsWithReport(console, row.report_class, row.report_message));
+  } else if (row.signal != 0) {
+    EXPECT_EQ(console.find("Exception"), std::string::npos) << console;
   } else if (row.exit_code == 1 && options.output_path == place.console_path) {
     // The console stopped at a block boundary, and its report was dropped.
     EXPECT_EQ(console.size(), options.file_size_limit);

@@ -191,6 +191,9 @@ TEST_F(ParameterFileTest, ReadOnlyFileIsLeftAsItWas) {
   options.input = "0\n1\n0\n1\nkept\n";
   options.drop_root = true;
   const ProgramResult result = RunDiskmaps(options);
+  if (result.exit_code == kExitCannotDropRoot) {
+    GTEST_SKIP() << "root cannot give up overriding file permissions here";
+  }
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(EndsWithReport(result.output, "EInOutError",
                              "Acc\xE8s au fichier refus\xE9."));

@@ -271,7 +271,7 @@ void CompareRandomTokens(int count, int min_digits, int max_digits,
     const std::size_t point = random() % (digits.size() + 2);  // > size: none
     std::string token = sign + digits.substr(0, point);
     if (point <= digits.size()) {
-      token += "." + digits.substr(point);
+      token.append(".").append(digits, point);
     }
     std::int64_t exponent = 0;
     if (random() % 8 != 0) {

@@ -39,6 +39,8 @@ RunState run_state;
 // memory.
 EOutOfMemory out_of_memory_failure;
 
+constexpr std::size_t kRaiseReserveBytes = 4096;
+
 [[gnu::noinline]] const void* CallerAddress() {
   return __builtin_return_address(0);
 }
@@ -126,6 +128,14 @@ void StartRun() {
   BindName(ConsoleInput, "");
   BindName(ConsoleOutput, "");
   platform.IgnoreBrokenPipe();
+  // Raising a failure takes a little memory for the failure in flight; the
+  // block tried here stays in the heap for it. Without even that, start-up
+  // ends with the plain report.
+  void* volatile reserve = std::malloc(kRaiseReserveBytes);
+  if (reserve == nullptr) {
+    EndRunWithRuntimeError(kOutOfMemoryErrorNumber, CallerAddress());
+  }
+  std::free(reserve);
   // The failure layer: its texts are constants and the out-of-memory
   // failure exists already; from here on a processor fault is reported.
   platform.InstallFaultHandlers(&OnProcessorFault);

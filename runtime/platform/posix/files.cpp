@@ -45,7 +45,8 @@ std::int32_t KeepAboveStandardStreams(int descriptor, Handle& handle) {
     return 0;
   }
   const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
-  const int error_number = errno;
+  // EINVAL: the descriptor limit is at most 3, so none above 2 can be free.
+  const int error_number = errno == EINVAL ? EMFILE : errno;
   ::close(descriptor);
   if (moved < 0) return IoCodeFromErrno(error_number);
   handle = HandleOfDescriptor(moved);
@@ -63,13 +64,27 @@ std::int32_t PosixPlatform::StandardHandle(StandardStream stream,
   return 0;
 }
 
+// An existing file is emptied only once its descriptor has its place, so
+// that a file that cannot be kept open stays as it was.
 std::int32_t PosixPlatform::CreateOutputFile(const char* name, Handle& handle) {
-  for (;;) {
-    const int descriptor =
-        ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor >= 0) return KeepAboveStandardStreams(descriptor, handle);
+  int descriptor;
+  while ((descriptor = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666)) <
+         0) {
     if (!ShouldRetry(errno)) return IoCodeFromErrno(errno);
   }
+  if (const std::int32_t code = KeepAboveStandardStreams(descriptor, handle)) {
+    return code;
+  }
+  const int kept = DescriptorOf(handle);
+  struct stat status;
+  // Like O_TRUNC, only a regular file is emptied.
+  if (::fstat(kept, &status) == 0 && S_ISREG(status.st_mode) &&
+      ::ftruncate(kept, 0) != 0) {
+    const int error_number = errno;
+    ::close(kept);
+    return IoCodeFromErrno(error_number);
+  }
+  return 0;
 }
 
 DeviceKind PosixPlatform::ProbeDevice(Handle handle) {

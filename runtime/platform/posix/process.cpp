@@ -71,6 +71,12 @@ StackBounds CurrentThreadStack() {
 }
 
 void OnFaultSignal(int signal, siginfo_t* info, void* context) {
+  if (info->si_code <= 0) {
+    // Sent by another process, not raised by an instruction: the handler is
+    // back to the default action, which ends the process once this returns.
+    raise(signal);
+    return;
+  }
   SignalFacts facts;
   facts.signal = signal;
   facts.code = info->si_code;

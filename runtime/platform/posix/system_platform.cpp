@@ -1,11 +1,20 @@
 #include "runtime/platform/posix/posix_platform.h"
 
 namespace diskmaps {
+namespace {
 
-Platform& SystemPlatform() {
-  // Never destroyed: channels may still write while the process ends.
-  static auto* const platform = new PosixPlatform();
-  return *platform;
-}
+// In static storage, constant-initialised: nothing is allocated before the
+// run's failure layer exists. Never destroyed: channels may still write
+// while the process ends.
+union SystemPlatformStorage {
+  constexpr SystemPlatformStorage() : platform() {}
+  ~SystemPlatformStorage() {}
+  PosixPlatform platform;
+};
+constinit SystemPlatformStorage system_platform_storage;
+
+}  // namespace
+
+Platform& SystemPlatform() { return system_platform_storage.platform; }
 
 }  // namespace diskmaps
