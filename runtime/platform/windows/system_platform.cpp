@@ -1,11 +1,21 @@
 #include "runtime/platform/windows/windows_platform.h"
 
 namespace diskmaps {
+namespace {
 
-Platform& SystemPlatform() {
-  // Never destroyed: channels may still write while the process ends.
-  static WindowsPlatform* const platform = new WindowsPlatform();
-  return *platform;
-}
+// In static storage, constant-initialised: nothing is allocated before the
+// run's failure layer exists. Never destroyed: channels may still write
+// while the process ends.
+union SystemPlatformStorage {
+  constexpr SystemPlatformStorage() : platform() {}
+  // Not "= default", which a member with a destructor of its own deletes.
+  ~SystemPlatformStorage() {}  // NOLINT(modernize-use-equals-default)
+  WindowsPlatform platform;
+};
+constinit SystemPlatformStorage system_platform_storage;
+
+}  // namespace
+
+Platform& SystemPlatform() { return system_platform_storage.platform; }
 
 }  // namespace diskmaps
