@@ -8,7 +8,8 @@ namespace {
 // while the process ends.
 union SystemPlatformStorage {
   constexpr SystemPlatformStorage() : platform() {}
-  ~SystemPlatformStorage() {}
+  // Not "= default", which a member with a destructor of its own deletes.
+  ~SystemPlatformStorage() {}  // NOLINT(modernize-use-equals-default)
   PosixPlatform platform;
 };
 constinit SystemPlatformStorage system_platform_storage;
