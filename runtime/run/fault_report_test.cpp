@@ -171,6 +171,22 @@ TEST(FaultReportTest, IntegerDivisionByZero) {
   ExpectReport(RunProbe("divide"), "EDivByZero", "Division par z\xE9ro\\.");
 }
 
+#ifdef _WIN32
+// An exception that no handler takes reaches the unhandled-exception filter.
+// It is raised inside the system's own module, which the report names.
+TEST(FaultReportTest, OtherSystemExceptionIsExternal) {
+  const ProbeResult result = RunProbe("system-exception");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_TRUE(std::regex_match(
+      result.output,
+      std::regex("avant\r\nException EExternalException dans le module "
+                 "[^ ]+\\.dll \xE0 [0-9A-F]{8}\\.\n"
+                 "Exception externe E0001234\\.\r\n",
+                 std::regex::icase)))
+      << result.output;
+}
+#endif
+
 TEST(FaultReportTest, RaisedFailures) {
   struct Case {
     const char* mode;

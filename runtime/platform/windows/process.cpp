@@ -12,8 +12,9 @@
 namespace diskmaps {
 namespace {
 
-// Stack kept free for the fault handler when the stack overflows: enough to
-// build and write the report.
+// Stack that the system keeps free when the thread's stack overflows, so
+// that the exception reaches the vectored handler, which moves to the fault
+// stack at once.
 constexpr ULONG kStackGuarantee = 64 << 10;
 
 // The process-wide state of this file.
