@@ -123,10 +123,12 @@ class ReadOnlyFile {
     CloseHandle(probe);
     host_path_ = HostPath(path);
     immutable_ = !host_path_.empty() && RunHostTool("chattr +i");
+    AwaitWritable(false);
   }
   ~ReadOnlyFile() {
     if (immutable_) RunHostTool("chattr -i");
     SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    AwaitWritable(true);
   }
   bool Writable() const {
     const HANDLE probe = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr,
@@ -137,6 +139,13 @@ class ReadOnlyFile {
   }
 
  private:
+  // A host program may still be running when wine reports its end: waits
+  // up to five seconds for the file to become so.
+  void AwaitWritable(bool writable) const {
+    for (int attempt = 0; attempt < 50 && Writable() != writable; ++attempt) {
+      Sleep(100);
+    }
+  }
   // The host's path of a file, from wine's own export; empty elsewhere.
   static std::string HostPath(const std::string& path) {
     using UnixFileName = char* (*)(const wchar_t*);
