@@ -1,18 +1,12 @@
 #include "app/map_generation.h"
 
-#include <cstdint>
-
 #include "runtime/random/random_source.h"
 
 namespace diskmaps {
 namespace {
 
-constexpr Extended kOne =
-    Extended::Make(false, static_cast<std::uint16_t>(Extended::kExponentBias),
-                   Extended::kIntegerBit);
-constexpr Extended kTwo = Extended::Make(
-    false, static_cast<std::uint16_t>(Extended::kExponentBias + 1),
-    Extended::kIntegerBit);
+constexpr Extended kOne = ExtendedFromUnsigned(1);
+constexpr Extended kTwo = ExtendedFromUnsigned(2);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "runtime/failure/exceptions.h"
+#include "runtime/number/uint128.h"
 #include "runtime/random/random_source.h"
 #include "testing/decimal_oracle.h"
 #include "testing/map_oracle.h"
@@ -46,13 +47,12 @@ bool SquareAtMost(long double y, long double c) {
   // y = m * 2^(y_exponent - 64) and c = n * 2^(c_exponent - 64), with m and n
   // 64-bit integers whose top bit is set; compare m^2 * 2^(2 * y_exponent)
   // with (n * 2^64) * 2^c_exponent, both integers in [2^126, 2^128).
-  __extension__ using Uint128 = unsigned __int128;
   const auto m = static_cast<std::uint64_t>(std::ldexp(y_fraction, 64));
   const auto n = static_cast<std::uint64_t>(std::ldexp(c_fraction, 64));
-  const Uint128 square = Uint128{m} * m;
-  const Uint128 bound = Uint128{n} << 64;
+  const Uint128 square = MultiplyWide(m, m);
+  const Uint128 bound(n, 0);
   const int shift = 2 * y_exponent - c_exponent;
-  const Uint128 kTop = Uint128{1} << 127;
+  const Uint128 kTop(std::uint64_t{1} << 63, 0);
   if (shift >= 2) return false;
   if (shift == 1) return square < kTop && (square << 1) <= bound;
   if (shift == 0) return square <= bound;
@@ -180,7 +180,7 @@ TEST_F(MapGenerationTest, SecondDrawZeroGivesLowerEndOfChord) {
   Random.seed = kSecondDrawZero;
   const MapRecord record = DrawMapRecord(0.1, 0.9);
   const Extended x = ExtendedFromDouble(record.x);
-  const Extended one = ExtendedFromInteger(1);
+  const Extended one = ExtendedFromUnsigned(1);
   EXPECT_EQ(record.y, SquareRoot(Subtract(one, Multiply(x, x))).Negated());
   const long double x_wide = record.x;
   EXPECT_FALSE(

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <type_traits>
 
 namespace diskmaps {
 
 // An 80-bit extended real: sign bit, 15-bit exponent with bias 16383 (all
 // ones for infinities and NaNs), and a 64-bit significand whose top bit is the
 // explicit integer bit. The value type holds exactly those 80 bits; all
-// arithmetic on it is done in software (extended.cpp) with a 64-bit
+// arithmetic on it is done in software (extended_*.cpp) with a 64-bit
 // significand, rounding to nearest with ties to even. Invalid operations,
 // divisions by zero and overflows raise EInvalidOp, EZeroDivide and EOverflow
 // at the operation itself; underflow, denormal operands and inexact results
@@ -89,7 +91,16 @@ class Extended {
   std::uint16_t sign_and_exponent_ = 0;
 };
 
-static_assert(sizeof(Extended) == 16, "80 bits, padded like the processor's");
+// A plain value of two fields that is copied by its bits and fits in two
+// 64-bit registers; its size follows the ABI's alignment of 64-bit integers
+// (16 bytes on most, 12 on i386).
+static_assert(std::is_trivially_copyable_v<Extended>);
+static_assert(alignof(Extended) == alignof(std::uint64_t));
+static_assert(sizeof(Extended) ==
+              (sizeof(std::uint64_t) + sizeof(std::uint16_t) +
+               alignof(std::uint64_t) - 1) /
+                  alignof(std::uint64_t) * alignof(std::uint64_t));
+static_assert(sizeof(Extended) <= 2 * sizeof(std::uint64_t));
 static_assert(Extended::FromBits(0xBFFF, Extended::kIntegerBit).Sign() &&
               Extended::FromBits(0xBFFF, 1).BiasedExponent() == 0x3FFF);
 
@@ -112,8 +123,14 @@ Extended ExtendedFromDouble(double value);
 // silently (rounded once, at the subnormal quantum 2^-1074); infinities pass
 // unchanged; a quiet NaN stays a NaN with the top 52 bits of its fraction.
 double ExtendedToDouble(Extended value);
-// Exact conversion of an integer.
-Extended ExtendedFromInteger(std::int64_t value);
+// Exact conversion of an unsigned integer; usable in constant tables.
+constexpr Extended ExtendedFromUnsigned(std::uint64_t value) {
+  if (value == 0) return Extended();
+  const int shift = std::countl_zero(value);
+  return Extended::Make(
+      false, static_cast<std::uint16_t>(Extended::kExponentBias + 63 - shift),
+      value << shift);
+}
 // Rounds to an integer, ties to even. NaNs, infinities and values outside the
 // int64 range raise EInvalidOp.
 std::int64_t RoundToInt64(Extended value);
@@ -127,17 +144,10 @@ Extended Subtract(Extended a, Extended b);
 Extended Multiply(Extended a, Extended b);
 Extended Divide(Extended a, Extended b);
 Extended SquareRoot(Extended a);
-inline constexpr Extended Negate(Extended a) { return a.Negated(); }
 
 // Numeric comparison; false when either operand is a NaN or an unsupported
 // encoding. +0 equals -0. They never raise.
 bool IsLess(Extended a, Extended b);
 bool IsEqual(Extended a, Extended b);
-
-inline Extended operator+(Extended a, Extended b) { return Add(a, b); }
-inline Extended operator-(Extended a, Extended b) { return Subtract(a, b); }
-inline Extended operator*(Extended a, Extended b) { return Multiply(a, b); }
-inline Extended operator/(Extended a, Extended b) { return Divide(a, b); }
-inline constexpr Extended operator-(Extended a) { return a.Negated(); }
 
 }  // namespace diskmaps

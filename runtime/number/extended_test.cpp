@@ -600,26 +600,18 @@ TEST_F(ExtendedUnaryDifferentialTest, ExtendedFromDouble) {
       });
 }
 
-TEST_F(ExtendedUnaryDifferentialTest, ExtendedFromInteger) {
-  ForOperands(
-      [&] {
-        return static_cast<std::int64_t>(source_.Bits() >> source_.Below(64));
-      },
-      [](std::int64_t value) {
-        const std::int64_t opposite = value == INT64_MIN ? value : -value;
-        volatile std::int64_t operand = value;
-        volatile std::int64_t opposite_operand = opposite;
-        volatile long double hard = static_cast<long double>(operand);
-        volatile long double hard_opposite =
-            static_cast<long double>(opposite_operand);
-        if (ExtendedFromInteger(value) == FromLongDouble(hard) &&
-            ExtendedFromInteger(opposite) == FromLongDouble(hard_opposite)) {
-          return true;
-        }
-        ADD_FAILURE() << "ExtendedFromInteger(" << value
-                      << ") = " << Bits(ExtendedFromInteger(value));
-        return false;
-      });
+TEST_F(ExtendedUnaryDifferentialTest, ExtendedFromUnsigned) {
+  ForOperands([&] { return source_.Bits() >> source_.Below(64); },
+              [](std::uint64_t value) {
+                volatile std::uint64_t operand = value;
+                volatile long double hard = static_cast<long double>(operand);
+                if (ExtendedFromUnsigned(value) == FromLongDouble(hard)) {
+                  return true;
+                }
+                ADD_FAILURE() << "ExtendedFromUnsigned(" << value
+                              << ") = " << Bits(ExtendedFromUnsigned(value));
+                return false;
+              });
 }
 
 TEST_F(ExtendedUnaryDifferentialTest, Comparisons) {
@@ -793,9 +785,10 @@ TEST(ExtendedWorkedCasesTest, ConversionsAndRounding) {
   EXPECT_EQ(ExtendedFromDouble(-0.0), kNegativeZero);
   EXPECT_EQ(ExtendedFromDouble(4.9406564584124654e-324),
             Value(false, kBias - 1074, kIntegerBit));
-  EXPECT_EQ(ExtendedFromInteger(-1), kOne.Negated());
-  EXPECT_EQ(ExtendedFromInteger(INT64_MIN),
-            Value(true, kBias + 63, kIntegerBit));
+  EXPECT_EQ(ExtendedFromUnsigned(0), kZero);
+  EXPECT_EQ(ExtendedFromUnsigned(1), kOne);
+  EXPECT_EQ(ExtendedFromUnsigned(~std::uint64_t{0}),
+            Value(false, kBias + 63, ~std::uint64_t{0}));
 
   // 1 + 2^-53 is halfway between two doubles: to even, 1.
   EXPECT_EQ(ExtendedToDouble(Value(false, kBias, kIntegerBit | (1 << 10))),
@@ -826,7 +819,8 @@ TEST(ExtendedWorkedCasesTest, ComparisonsAndClassification) {
   EXPECT_TRUE(kSmallestDenormal.IsSubnormal() && kInfinity.IsInfinite());
 }
 
-// Multiplies where the failure location can be compared with this function.
+// Failures located in these functions: by a general path out of line
+// (Multiply) and by an operation that finishes itself (Divide).
 [[gnu::noinline]] std::uint32_t LocationOfOverflow(Extended a) {
   try {
     volatile Extended result = Multiply(a, a);
@@ -837,13 +831,26 @@ TEST(ExtendedWorkedCasesTest, ComparisonsAndClassification) {
   return 0;
 }
 
+[[gnu::noinline]] std::uint32_t LocationOfZeroDivide(Extended a) {
+  try {
+    volatile Extended result = Divide(a, Extended());
+    static_cast<void>(result);
+  } catch (const EZeroDivide& failure) {
+    return failure.Location();
+  }
+  return 0;
+}
+
 TEST(ExtendedFailureLocationTest, IsTheCallSite) {
-  const std::uint32_t function =
-      FailureLocationOf(reinterpret_cast<const void*>(
-          reinterpret_cast<std::uintptr_t>(&LocationOfOverflow)));
-  const std::uint32_t location = LocationOfOverflow(kLargest);
-  EXPECT_GT(location, function);
-  EXPECT_LT(location, function + 256);
+  for (std::uint32_t (*located)(Extended) :
+       {&LocationOfOverflow, &LocationOfZeroDivide}) {
+    const std::uint32_t function =
+        FailureLocationOf(reinterpret_cast<const void*>(
+            reinterpret_cast<std::uintptr_t>(located)));
+    const std::uint32_t location = located(kLargest);
+    EXPECT_GT(location, function);
+    EXPECT_LT(location, function + 1024);  // unoptimised builds too
+  }
 }
 
 }  // namespace

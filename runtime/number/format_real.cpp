@@ -33,16 +33,7 @@ constexpr std::uint64_t kTenToThe8 = 100'000'000;
 constexpr int kLog2TenNumerator = 19728;
 constexpr int kLog2TenShift = 16;  // 65536 = 2^16
 
-// The exact extended value of a nonzero unsigned integer.
-constexpr Extended ExactFromUnsigned(std::uint64_t value) {
-  const int leading_zeros = std::countl_zero(value);
-  return Extended::Make(
-      false,
-      static_cast<std::uint16_t>(Extended::kExponentBias + 63 - leading_zeros),
-      value << leading_zeros);
-}
-
-constexpr Extended kTenToThe17 = ExactFromUnsigned(100'000'000'000'000'000);
+constexpr Extended kTenToThe17 = ExtendedFromUnsigned(100'000'000'000'000'000);
 
 // "00" to "99", two characters per entry.
 constexpr std::array<char, 200> kDigitPairs = [] {

@@ -24,9 +24,6 @@ using testing::Bits;
 using testing::FromLongDouble;
 using testing::LongDoubleFormatter;
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the oracle needs the x87 80-bit long double");
-
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kDifferentialRounds = 300'000;
 #else
@@ -241,12 +238,18 @@ class PatternSource {
 };
 
 TEST(FormatRealDefaultTest, AgreesWithLongDoubleOnRandomPatterns) {
+  if (!testing::kLongDoubleIsExtended) {
+    GTEST_SKIP() << "long double is not the 80-bit extended format here, so "
+                    "there is no oracle";
+  }
+#if defined(__i386__) || defined(__x86_64__)
   // The oracle rounds like the extended arithmetic only under a 64-bit
   // significand and rounding to nearest.
   // Precision control 3 (64 bits) and rounding control 0 (to nearest).
   std::uint16_t control_word = 0;
   asm("fnstcw %0" : "=m"(control_word));
   ASSERT_EQ(control_word & 0x0F00, 0x0300);
+#endif
   const LongDoubleFormatter oracle;
   PatternSource source(0x5EED'F0A7);
   int failures = 0;

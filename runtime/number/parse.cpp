@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -142,20 +141,9 @@ bool ScanRealToken(const char* text, RealToken& token) {
   return *p == '\0';
 }
 
-// The exact extended value of an unsigned 64-bit integer.
-constexpr Extended ExtendedFromUnsigned(std::uint64_t value) {
-  if (value == 0) {
-    return Extended();
-  }
-  const int shift = std::countl_zero(value);
-  return Extended::Make(
-      false, static_cast<std::uint16_t>(Extended::kExponentBias + 63 - shift),
-      value << shift);
-}
-
 constexpr std::array<Extended, 10> kDigitValues = [] {
   std::array<Extended, 10> values;
-  for (std::uint64_t d = 0; d < values.size(); ++d) {
+  for (std::size_t d = 0; d < values.size(); ++d) {
     values[d] = ExtendedFromUnsigned(d);
   }
   return values;

@@ -268,7 +268,8 @@ void CompareRandomTokens(int count, int min_digits, int max_digits,
         min_digits + static_cast<int>(random() % (max_digits - min_digits + 1));
     const std::string digits = RandomDigits(random, digit_count);
     const std::string sign = signs[random() % 3];
-    const std::size_t point = random() % (digits.size() + 2);  // > size: none
+    const auto point = static_cast<std::size_t>(
+        random() % (digits.size() + 2));  // > size: none
     std::string token = sign + digits.substr(0, point);
     if (point <= digits.size()) {
       token.append(".").append(digits, point);
@@ -320,7 +321,7 @@ TEST(ParseRealTest, AgreesWithStrtoldWhereBothAreCorrectlyRounded) {
   for (int i = 0; i < 20000; ++i) {
     const std::string digits =
         RandomDigits(random, 1 + static_cast<int>(random() % 19));
-    const std::size_t point = random() % (digits.size() + 1);
+    const auto point = static_cast<std::size_t>(random() % (digits.size() + 1));
     const auto fraction_digits =
         static_cast<std::int64_t>(digits.size() - point);
     const std::int64_t exponent =

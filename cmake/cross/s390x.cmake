@@ -1,0 +1,4 @@
+set(DISKMAPS_CROSS_TRIPLE s390x-linux-gnu)
+set(DISKMAPS_CROSS_PROCESSOR s390x)
+set(DISKMAPS_CROSS_QEMU qemu-s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/linux.cmake)

@@ -1,0 +1,144 @@
+// The conversions between the extended real and double, and the rounding to
+// a 64-bit integer.
+
+#include <bit>
+#include <cstdint>
+
+#include "runtime/number/extended.h"
+#include "runtime/number/extended_internal.h"
+#include "runtime/number/uint128.h"
+
+namespace diskmaps {
+namespace extended_internal {
+namespace {
+
+constexpr Outcome FromDoubleOutcome(std::uint64_t bits) {
+  const bool sign = (bits >> 63) != 0;
+  const auto exponent = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (exponent == 0x7FF) {
+    if (fraction == 0) return Infinity(sign);
+    if ((fraction & (std::uint64_t{1} << 51)) == 0) {
+      return Signal(Condition::kInvalidOp);  // signalling NaN
+    }
+    return Deliver(sign, kMaxExponent, kIntegerBit | (fraction << 11));
+  }
+  if (exponent == 0) {
+    if (fraction == 0) return Zero(sign);
+    const int shift = std::countl_zero(fraction);
+    return Deliver(sign, kBias + 63 - 1074 - shift, fraction << shift);
+  }
+  return Deliver(sign, exponent - 1023 + kBias, kIntegerBit | (fraction << 11));
+}
+
+// The double's bits, or the condition.
+struct DoubleOutcome {
+  std::uint64_t bits;
+  Condition condition;
+
+  constexpr double Value() const { return std::bit_cast<double>(bits); }
+};
+
+constexpr DoubleOutcome ToDoubleOutcome(Extended x) {
+  const std::uint64_t sign = x.Sign() ? std::uint64_t{1} << 63 : 0;
+  constexpr std::uint64_t kDoubleInfinity = std::uint64_t{0x7FF} << 52;
+  switch (KindOf(x)) {
+    case Kind::kZero:
+      return {sign, Condition::kNone};
+    case Kind::kInfinity:
+      return {sign | kDoubleInfinity, Condition::kNone};
+    case Kind::kQuietNaN:
+      return {sign | kDoubleInfinity |
+                  ((x.Significand() >> 11) & ((std::uint64_t{1} << 52) - 1)),
+              Condition::kNone};
+    case Kind::kSignalingNaN:
+    case Kind::kUnsupported:
+      return {0, Condition::kInvalidOp};
+    case Kind::kFinite:
+      break;
+  }
+  const Unpacked u = Unpack(x);
+  std::int32_t exponent = u.exponent - kBias + 1023;
+  // Bits kept: 53 for normals; fewer below the normal range, where the
+  // quantum is 2^-1074.
+  const Uint128 wide = ShiftRightJam(Uint128(u.significand, 0),
+                                     exponent <= 0 ? 1 - exponent : 0);
+  if (exponent <= 0) exponent = 0;
+  std::uint64_t kept = wide.high >> 11;
+  const std::uint64_t dropped =
+      (wide >> 11).low | ((wide.low & 0x7FF) != 0 ? 1 : 0);
+  kept += RoundsUp(kept, dropped);
+  // A carry into bit 53 or, for subnormals, into bit 52 moves the exponent up
+  // by one; adding the significand onto the exponent field does exactly that.
+  if (exponent == 0) return {sign | kept, Condition::kNone};
+  if (exponent >= 0x7FF) return {0, Condition::kOverflow};
+  const std::uint64_t bits = (static_cast<std::uint64_t>(exponent - 1) << 52) +
+                             kept;  // kept holds the hidden bit
+  if ((bits >> 52) >= 0x7FF) return {0, Condition::kOverflow};
+  return {sign | bits, Condition::kNone};
+}
+
+struct IntegerOutcome {
+  std::int64_t value;
+  Condition condition;
+
+  constexpr std::int64_t Value() const { return value; }
+};
+
+constexpr IntegerOutcome RoundToInt64Outcome(Extended x) {
+  const Kind kind = KindOf(x);
+  if (kind == Kind::kZero) return {0, Condition::kNone};
+  if (kind != Kind::kFinite) return {0, Condition::kInvalidOp};
+  const Unpacked u = Unpack(x);
+  // value = significand × 2^-shift
+  const std::int32_t shift = kBias + 63 - u.exponent;
+  if (shift < 0) return {0, Condition::kInvalidOp};
+  const Uint128 wide = ShiftRightJam(Uint128(u.significand, 0), shift);
+  const std::uint64_t magnitude = wide.high + RoundsUp(wide.high, wide.low);
+  // The range is -2^63 to 2^63 - 1.
+  if (magnitude > kIntegerBit || (magnitude == kIntegerBit && !u.sign)) {
+    return {0, Condition::kInvalidOp};
+  }
+  const std::uint64_t twos = u.sign ? ~magnitude + 1 : magnitude;
+  return {static_cast<std::int64_t>(twos), Condition::kNone};
+}
+
+// The general path of RoundToInt64, out of line: every operand, with the
+// failures located at `call_site`.
+[[gnu::noinline]] std::int64_t RoundToInt64InGeneral(Extended value,
+                                                     const void* call_site) {
+  return Finish(RoundToInt64Outcome(value), call_site);
+}
+
+}  // namespace
+}  // namespace extended_internal
+
+[[gnu::noinline]] Extended ExtendedFromDouble(double value) {
+  return extended_internal::Finish(extended_internal::FromDoubleOutcome(
+      std::bit_cast<std::uint64_t>(value)));
+}
+
+[[gnu::noinline]] double ExtendedToDouble(Extended value) {
+  return extended_internal::Finish(extended_internal::ToDoubleOutcome(value));
+}
+
+[[gnu::noinline]] std::int64_t RoundToInt64(Extended value) {
+  // The usual case first: a normal value of magnitude from 1 up to below 2^63,
+  // whose integer part and fraction are both within the significand.
+  const std::int32_t shift =
+      extended_internal::kBias + 63 - value.BiasedExponent();
+  if (static_cast<std::uint32_t>(shift - 1) < 63 &&
+      (value.Significand() & Extended::kIntegerBit) != 0) [[likely]] {
+    std::uint64_t magnitude = value.Significand() >> shift;
+    magnitude += extended_internal::RoundsUp(magnitude, value.Significand()
+                                                            << (64 - shift));
+    if (magnitude != Extended::kIntegerBit) [[likely]] {  // 2^63 only as -2^63
+      const std::uint64_t twos = value.Sign() ? ~magnitude + 1 : magnitude;
+      return static_cast<std::int64_t>(twos);
+    }
+  }
+  return extended_internal::RoundToInt64InGeneral(value,
+                                                  __builtin_return_address(0));
+}
+
+}  // namespace diskmaps
