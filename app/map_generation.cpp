@@ -1,27 +1,23 @@
 #include "app/map_generation.h"
 
+#include <cstdint>
+
+#include "app/map_formula_steps.h"
 #include "runtime/random/random_source.h"
 
 namespace diskmaps {
-namespace {
-
-constexpr Extended kOne = ExtendedFromUnsigned(1);
-constexpr Extended kTwo = ExtendedFromUnsigned(2);
-
-}  // namespace
 
 MapRecord DrawMapRecord(double R0Min, double R0Max) {
   MapRecord record;
 
-  // x = u1 × 2 − 1, then rounded to double.
-  const Extended u1 = NextUnitRandom();
-  record.x = ExtendedToDouble(Subtract(Multiply(u1, kTwo), kOne));
+  // x = u1 × 2 − 1, then rounded to double; exact.
+  const std::uint32_t first = NextDraw();
+  record.x = TwiceLessOneAsDouble(first);
 
-  // t = u2 × 2 − 1; y = sqrt(1 − x × x) × t, from the x held as a double.
-  const Extended u2 = NextUnitRandom();
-  const Extended t = Subtract(Multiply(u2, kTwo), kOne);
-  const Extended x = ExtendedFromDouble(record.x);
-  record.y = Multiply(SquareRoot(Subtract(kOne, Multiply(x, x))), t);
+  // y = sqrt(1 − x × x) × t with t = u2 × 2 − 1, from the x held as a
+  // double; 1 − x × x and t are exact, the root and the product rounded.
+  const std::uint32_t second = NextDraw();
+  record.y = Multiply(SquareRoot(OneLessSquare(first)), TwiceLessOne(second));
 
   // r0 = u3 × (R0Max − R0Min) + R0Min.
   const Extended u3 = NextUnitRandom();

@@ -22,9 +22,8 @@ void WriteIntegerLine(TextChannel& file, std::int32_t value) {
 }
 
 void WriteRealLine(TextChannel& file, Extended value) {
-  char text[kRealTextLength];
-  WriteText(file, {text, FormatRealDefault(value, text)});
-  EndLine(file);
+  WriteFormattedLine<kRealTextLength>(
+      file, [value](char* out) { return FormatRealDefault(value, out); });
   IoCheck();
 }
 

@@ -51,6 +51,32 @@ void BM_ChannelWritesParameterFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelWritesParameterFile);
 
+// The same lines, each record line laid out in the channel's buffer where it
+// fits, as the parameter file writes them.
+void BM_ChannelWritesParameterFileInPlace(benchmark::State& state) {
+  for (auto _ : state) {
+    TextChannel channel;
+    BindName(channel, "/dev/null");
+    OpenForWriting(channel);
+    channel.line_flush = false;  // /dev/null is a character device
+    WriteInteger(channel, 2);
+    EndLine(channel);
+    WriteInteger(channel, 8);
+    EndLine(channel);
+    WriteInteger(channel, 15);
+    EndLine(channel);
+    for (int line = 0; line < kRecordLines; ++line) {
+      WriteFormattedLine<23>(channel, [](char* out) {
+        std::memcpy(out, kRealText, 23);
+        return out + 23;
+      });
+    }
+    CloseChannel(channel);
+  }
+  state.SetBytesProcessed(state.iterations() * (9 + kRecordLines * 25));
+}
+BENCHMARK(BM_ChannelWritesParameterFileInPlace);
+
 void BM_StdioWritesParameterFile(benchmark::State& state) {
   char buffer[128];
   for (auto _ : state) {

@@ -1,6 +1,6 @@
 // The 23-character text of a real against the C library's "%.14Le" (the same
 // 15 significant digits) on the same values, spread over the whole double
-// range.
+// range and over [-1, 1); and on the values of a parameter file.
 
 #include <benchmark/benchmark.h>
 
@@ -10,8 +10,10 @@
 #include <random>
 #include <vector>
 
+#include "app/map_generation.h"
 #include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
+#include "runtime/random/random_source.h"
 
 namespace diskmaps {
 namespace {
@@ -43,6 +45,21 @@ std::vector<double> UnitRangeDoubles() {
   return values;
 }
 
+// The values of a parameter file: x, y and r0 of the records drawn from a
+// fixed seed, with r0 between 0.1 and 0.9.
+std::vector<Extended> FileValues() {
+  Random.seed = 45296789u;
+  std::vector<Extended> values;
+  values.reserve(kValueCount);
+  while (values.size() + 3 <= kValueCount) {
+    const MapRecord record = DrawMapRecord(0.1, 0.9);
+    values.push_back(ExtendedFromDouble(record.x));
+    values.push_back(record.y);
+    values.push_back(record.r0);
+  }
+  return values;
+}
+
 std::vector<Extended> Widened(const std::vector<double>& values) {
   std::vector<Extended> widened;
   widened.reserve(values.size());
@@ -59,8 +76,7 @@ std::vector<Extended> Widened(const std::vector<double>& values) {
 }
 
 void RunFormatRealDefault(benchmark::State& state,
-                          const std::vector<double>& values) {
-  const std::vector<Extended> widened = Widened(values);
+                          const std::vector<Extended>& widened) {
   char text[kRealTextLength];
   std::size_t index = 0;
   for (auto _ : state) {
@@ -86,13 +102,16 @@ void RunSnprintf(benchmark::State& state, const std::vector<double>& values) {
 }
 
 void BM_FormatRealDefault_WholeDoubleRange(benchmark::State& state) {
-  RunFormatRealDefault(state, SpreadDoubles());
+  RunFormatRealDefault(state, Widened(SpreadDoubles()));
 }
 void BM_GlibcSnprintf_WholeDoubleRange(benchmark::State& state) {
   RunSnprintf(state, SpreadDoubles());
 }
 void BM_FormatRealDefault_UnitRange(benchmark::State& state) {
-  RunFormatRealDefault(state, UnitRangeDoubles());
+  RunFormatRealDefault(state, Widened(UnitRangeDoubles()));
+}
+void BM_FormatRealDefault_FileValues(benchmark::State& state) {
+  RunFormatRealDefault(state, FileValues());
 }
 void BM_GlibcSnprintf_UnitRange(benchmark::State& state) {
   RunSnprintf(state, UnitRangeDoubles());
@@ -102,6 +121,7 @@ BENCHMARK(BM_FormatRealDefault_WholeDoubleRange);
 BENCHMARK(BM_GlibcSnprintf_WholeDoubleRange);
 BENCHMARK(BM_FormatRealDefault_UnitRange);
 BENCHMARK(BM_GlibcSnprintf_UnitRange);
+BENCHMARK(BM_FormatRealDefault_FileValues);
 
 }  // namespace
 }  // namespace diskmaps

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/map_formula_steps.h"
 #include "app/map_generation.h"
 #include "runtime/random/random_source.h"
 #include "testing/map_oracle.h"
@@ -35,6 +36,37 @@ void BM_DrawMapRecordOnProcessor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawMapRecordOnProcessor);
+
+// The exact steps of the formulas (x, t and 1 - x*x) from the draws'
+// integers, against the same steps through the general operations.
+void BM_ExactStepsOnTheDraw(benchmark::State& state) {
+  std::uint32_t draw = 45296789u;
+  for (auto _ : state) {
+    draw = NextSeed(draw);
+    benchmark::DoNotOptimize(TwiceLessOneAsDouble(draw));
+    benchmark::DoNotOptimize(TwiceLessOne(draw));
+    benchmark::DoNotOptimize(OneLessSquare(draw));
+  }
+}
+BENCHMARK(BM_ExactStepsOnTheDraw);
+
+void BM_ExactStepsByGeneralOperations(benchmark::State& state) {
+  constexpr Extended kOne =
+      Extended::Make(false, Extended::kExponentBias, Extended::kIntegerBit);
+  constexpr Extended kTwo =
+      Extended::Make(false, Extended::kExponentBias + 1, Extended::kIntegerBit);
+  std::uint32_t draw = 45296789u;
+  for (auto _ : state) {
+    draw = NextSeed(draw);
+    const Extended t = Subtract(Multiply(UnitRealOfSeed(draw), kTwo), kOne);
+    const double x = ExtendedToDouble(t);
+    const Extended wide_x = ExtendedFromDouble(x);
+    benchmark::DoNotOptimize(x);
+    benchmark::DoNotOptimize(t);
+    benchmark::DoNotOptimize(Subtract(kOne, Multiply(wide_x, wide_x)));
+  }
+}
+BENCHMARK(BM_ExactStepsByGeneralOperations);
 
 }  // namespace
 }  // namespace diskmaps

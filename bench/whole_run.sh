@@ -6,8 +6,10 @@
 # time) against diskmaps_write_floor, which writes the same number of bytes
 # in 128-byte requests and does nothing else. The two alternate, RUNS times
 # each; the script prints each one's median wall time and the median of the
-# per-pair ratios. It then prints the peak resident memory of the program
-# for 1 map and for 65535 maps.
+# per-pair ratios, beside the instructions that each of the two executes
+# once (valgrind's callgrind, when it is installed: unlike wall time, these
+# counts do not move with the machine's load). It then prints the peak
+# resident memory of the program for 1 map and for 65535 maps.
 #
 # The ratio is of wall times, so run it on a quiet machine: other work on
 # the processors slows the program's computing more than the floor's system
@@ -78,6 +80,22 @@ median() {
 echo "diskmaps    median $(median "${program_times[@]}") us over $runs runs"
 echo "write floor median $(median "${floor_times[@]}") us over $runs runs"
 echo "median ratio diskmaps / write floor: $(median "${ratios[@]}")"
+
+# Instructions of one run of each, counted by callgrind: every instruction
+# executed in the process, the system's libraries included.
+instructions() {  # the command in "$@"; prints the count
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 \
+    >/dev/null | awk '/Collected :/ { print $NF }'
+}
+if command -v valgrind >/dev/null; then
+  program_count=$(printf "$kAnswersLargest" | instructions "$program")
+  floor_count=$(instructions "$floor" floor.txt "$bytes")
+  echo "instructions: diskmaps $program_count, write floor $floor_count" \
+    "($(awk -v p="$program_count" -v f="$floor_count" \
+      'BEGIN { printf "%.1f", p / f }') times)"
+else
+  echo "instructions: valgrind is not installed"
+fi
 
 # Peak resident memory, from GNU time. The figure of a single run moves by up
 # to ~120 KiB whatever the job: with address-space randomisation, and with

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -64,6 +65,69 @@ TEST_F(OutputChannelTest, FileReceivesExactBlocksOf128) {
     EXPECT_EQ(channel.state, State::kClosed);
   }
   EXPECT_EQ(IoErrorCode, 0);
+}
+
+// What a file channel hands over when `start` bytes are pending and three
+// lines of `length` bytes follow, each written either in place or with
+// WriteText and EndLine: the requests made by the end of each line, the
+// bytes and the code.
+struct LinesOutcome {
+  std::vector<std::size_t> requests_after_each_line;
+  std::string content;
+  std::int32_t code;
+  bool operator==(const LinesOutcome&) const = default;
+};
+
+template <std::size_t kMaxLength>
+LinesOutcome WriteLines(std::size_t start, std::size_t length, DeviceKind kind,
+                        bool open, bool in_place) {
+  FakePlatform fake;
+  fake.file_kind = kind;
+  const ScopedPlatform on_fake(fake);
+  TextChannel channel;
+  BindName(channel, "f");
+  if (open) OpenForWriting(channel);
+  IoErrorCode = 0;
+  WriteText(channel, std::string(start, '-'));
+  LinesOutcome outcome;
+  for (char letter : {'a', 'b', 'c'}) {
+    const std::string text(length, letter);
+    if (in_place) {
+      WriteFormattedLine<kMaxLength>(channel, [&text](char* out) {
+        return std::copy(text.begin(), text.end(), out);
+      });
+    } else {
+      WriteText(channel, text);
+      EndLine(channel);
+    }
+    outcome.requests_after_each_line.push_back(fake.write_requests.size());
+  }
+  outcome.content = fake.WrittenTo(kFile);
+  outcome.code = IoErrorCode;
+  return outcome;
+}
+
+// Wherever the line falls in the buffer (fitting, filling it exactly or
+// crossing its end), on a file, on a character device and on a closed
+// channel, a line laid out in place gives the same bytes, requests and code.
+TEST_F(OutputChannelTest, FormattedLineActsAsWriteTextAndEndLine) {
+  constexpr std::size_t kMaxLength = 40;
+  for (std::size_t start = 0; start < kSize; ++start) {
+    for (const std::size_t length : {0, 1, 23, 39, 40}) {
+      for (const DeviceKind kind :
+           {DeviceKind::kStream, DeviceKind::kCharacter}) {
+        for (const bool open : {true, false}) {
+          EXPECT_EQ(WriteLines<kMaxLength>(start, length, kind, open, true),
+                    WriteLines<kMaxLength>(start, length, kind, open, false))
+              << start << " " << length << " " << open;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(
+      WriteLines<kMaxLength>(0, kMaxLength, DeviceKind::kStream, false, true)
+          .code,
+      kIoCodeNotOpen);
 }
 
 TEST_F(OutputChannelTest, FillingTheBufferExactlyHandsItOverAtOnce) {

@@ -57,6 +57,37 @@ void WriteCharacter(TextChannel& channel, char byte);
 void WriteInteger(TextChannel& channel, std::int32_t value);
 void EndLine(TextChannel& channel);
 
+// WriteText of the text that `format` lays out, then EndLine: the same bytes
+// and the same write-outs. `format` writes at most kMaxLength bytes from the
+// place it is given and returns their end. On a channel open for output and
+// not in line-flush mode, EndLine only appends CR LF: the line is then laid
+// out in the buffer itself when it fits without filling it, and otherwise
+// appended whole from a local buffer.
+template <std::size_t kMaxLength, typename Format>
+void WriteFormattedLine(TextChannel& channel, Format format) {
+  if (channel.state != TextChannel::State::kOutput || channel.line_flush)
+      [[unlikely]] {
+    char text[kMaxLength];
+    WriteText(channel, {text, static_cast<std::size_t>(format(text) - text)});
+    EndLine(channel);
+    return;
+  }
+  constexpr std::size_t kLineLength = kMaxLength + 2;  // CR LF
+  const bool fits = channel.pending + kLineLength < TextChannel::kBufferSize;
+  char line[kLineLength];
+  char* const start =
+      fits ? reinterpret_cast<char*>(channel.buffer) + channel.pending : line;
+  char* const end = format(start);
+  end[0] = '\r';
+  end[1] = '\n';
+  const auto length = static_cast<std::size_t>(end + 2 - start);
+  if (fits) [[likely]] {
+    channel.pending = static_cast<std::uint16_t>(channel.pending + length);
+  } else {
+    WriteText(channel, {line, length});
+  }
+}
+
 // Input side. Only the standard input can be opened for reading.
 void OpenForReading(TextChannel& channel);
 std::int32_t RefillInput(TextChannel& channel);

@@ -105,7 +105,9 @@ static_assert(Extended::FromBits(0xBFFF, Extended::kIntegerBit).Sign() &&
               Extended::FromBits(0xBFFF, 1).BiasedExponent() == 0x3FFF);
 
 // Every operation below that can fail raises its failure located at its own
-// call site (the return address into the caller).
+// call site (the return address into the caller). The inline ones take their
+// usual case in place (extended_short_paths.h) and call out of line for the
+// rest.
 //
 // The encodings the processor does not support (unnormals: exponent neither 0
 // nor all ones with the integer bit clear; pseudo-infinities and pseudo-NaNs:
@@ -133,15 +135,15 @@ constexpr Extended ExtendedFromUnsigned(std::uint64_t value) {
 }
 // Rounds to an integer, ties to even. NaNs, infinities and values outside the
 // int64 range raise EInvalidOp.
-std::int64_t RoundToInt64(Extended value);
+inline std::int64_t RoundToInt64(Extended value);
 
 // Rounded to nearest, ties to even, underflow rounded at the denormal
 // quantum 2^-16445. EInvalidOp: 0 × ∞, ∞ − ∞ (also as a sum), 0 ÷ 0, ∞ ÷ ∞,
 // the root of a negative nonzero value; EZeroDivide: finite nonzero ÷ 0;
 // EOverflow: a rounded result beyond the largest finite value.
-Extended Add(Extended a, Extended b);
-Extended Subtract(Extended a, Extended b);
-Extended Multiply(Extended a, Extended b);
+inline Extended Add(Extended a, Extended b);
+inline Extended Subtract(Extended a, Extended b);
+inline Extended Multiply(Extended a, Extended b);
 Extended Divide(Extended a, Extended b);
 Extended SquareRoot(Extended a);
 
@@ -151,3 +153,6 @@ bool IsLess(Extended a, Extended b);
 bool IsEqual(Extended a, Extended b);
 
 }  // namespace diskmaps
+
+// The inline operations.
+#include "runtime/number/extended_short_paths.h"  // IWYU pragma: export

@@ -103,14 +103,15 @@ constexpr IntegerOutcome RoundToInt64Outcome(Extended x) {
   return {static_cast<std::int64_t>(twos), Condition::kNone};
 }
 
+}  // namespace
+
 // The general path of RoundToInt64, out of line: every operand, with the
-// failures located at `call_site`.
-[[gnu::noinline]] std::int64_t RoundToInt64InGeneral(Extended value,
-                                                     const void* call_site) {
-  return Finish(RoundToInt64Outcome(value), call_site);
+// failures located at its own call site, which is the public operation's,
+// inlined in its caller.
+[[gnu::noinline]] std::int64_t RoundToInt64InGeneral(Extended value) {
+  return Finish(RoundToInt64Outcome(value), __builtin_return_address(0));
 }
 
-}  // namespace
 }  // namespace extended_internal
 
 [[gnu::noinline]] Extended ExtendedFromDouble(double value) {
@@ -120,25 +121,6 @@ constexpr IntegerOutcome RoundToInt64Outcome(Extended x) {
 
 [[gnu::noinline]] double ExtendedToDouble(Extended value) {
   return extended_internal::Finish(extended_internal::ToDoubleOutcome(value));
-}
-
-[[gnu::noinline]] std::int64_t RoundToInt64(Extended value) {
-  // The usual case first: a normal value of magnitude from 1 up to below 2^63,
-  // whose integer part and fraction are both within the significand.
-  const std::int32_t shift =
-      extended_internal::kBias + 63 - value.BiasedExponent();
-  if (static_cast<std::uint32_t>(shift - 1) < 63 &&
-      (value.Significand() & Extended::kIntegerBit) != 0) [[likely]] {
-    std::uint64_t magnitude = value.Significand() >> shift;
-    magnitude += extended_internal::RoundsUp(magnitude, value.Significand()
-                                                            << (64 - shift));
-    if (magnitude != Extended::kIntegerBit) [[likely]] {  // 2^63 only as -2^63
-      const std::uint64_t twos = value.Sign() ? ~magnitude + 1 : magnitude;
-      return static_cast<std::int64_t>(twos);
-    }
-  }
-  return extended_internal::RoundToInt64InGeneral(value,
-                                                  __builtin_return_address(0));
 }
 
 }  // namespace diskmaps

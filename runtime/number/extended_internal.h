@@ -23,15 +23,12 @@
 
 #include "runtime/failure/exceptions.h"
 #include "runtime/number/extended.h"
+#include "runtime/number/extended_short_paths.h"
 #include "runtime/number/uint128.h"
 
 namespace diskmaps::extended_internal {
 
-inline constexpr std::uint16_t kMaxExponent = Extended::kMaxBiasedExponent;
-inline constexpr std::int32_t kBias = Extended::kExponentBias;
-inline constexpr std::uint64_t kIntegerBit = Extended::kIntegerBit;
 inline constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
-inline constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
 
 static_assert(kBias == (kMaxExponent >> 1));
 static_assert(Extended::kSignBit == 0x8000);
@@ -129,14 +126,6 @@ constexpr bool IsInvalidOperand(Kind kind) {
   return kind >= Kind::kSignalingNaN;
 }
 
-// A finite nonzero value significand × 2^(exponent − kBias − 63), with the
-// top bit of the significand set. The exponent falls below 1 for denormals.
-struct Unpacked {
-  bool sign;
-  std::int32_t exponent;
-  std::uint64_t significand;
-};
-
 constexpr Unpacked Unpack(Extended x) {
   std::int32_t exponent = x.BiasedExponent();
   std::uint64_t significand = x.Significand();
@@ -166,28 +155,6 @@ constexpr Outcome PropagateNaN(Extended a, Kind kind_a, Extended b,
   return Deliver(a.Sign() ? b : a);
 }
 
-// 1 when kept + extra / 2^64 rounds up to nearest, ties to even; else 0:
-// exactly when extra + (half − 1 + the low bit of kept) carries out of 64
-// bits. Without branches: the outcome is data dependent.
-constexpr std::uint64_t RoundsUp(std::uint64_t kept, std::uint64_t extra) {
-  std::uint64_t ignored = 0;
-  return __builtin_add_overflow(extra, kHalf - 1 + (kept & 1), &ignored) ? 1
-                                                                         : 0;
-}
-
-// Rounds significand + extra / 2^64 (top bit set) to nearest, ties to even;
-// a carry out of the top bit gives the integer bit and one more in the
-// exponent.
-[[gnu::always_inline]] constexpr std::uint64_t RoundSignificand(
-    std::uint64_t significand, std::uint64_t extra, std::int32_t& exponent) {
-  significand += RoundsUp(significand, extra);
-  if (significand == 0) [[unlikely]] {  // carried out of the top bit
-    significand = kIntegerBit;
-    ++exponent;
-  }
-  return significand;
-}
-
 // Rounds sign × (significand + extra / 2^64) × 2^(exponent − kBias − 63) to
 // the extended format, to nearest with ties to even. The significand has its
 // top bit set; the exponent is unbounded. A result below the normal range is
@@ -214,25 +181,6 @@ constexpr Outcome RoundAndPack(bool sign, std::int32_t exponent,
 constexpr Outcome Repack(bool sign, Extended x) {
   const Unpacked u = Unpack(x);
   return RoundAndPack(sign, u.exponent, u.significand, 0);
-}
-
-// An exact result before its rounding: significand + extra / 2^64, the
-// significand's top bit set, times 2^(exponent − kBias − 63). A zero
-// significand stands for an exact zero.
-struct Exact {
-  bool sign;
-  std::int32_t exponent;
-  std::uint64_t significand;
-  std::uint64_t extra;
-};
-
-// Rounds an exact nonzero result known to stay normal (the short ways of Add,
-// Subtract and Multiply).
-[[gnu::always_inline]] constexpr Extended RoundNormal(Exact exact) {
-  const std::uint64_t significand =
-      RoundSignificand(exact.significand, exact.extra, exact.exponent);
-  return Extended::Make(exact.sign, static_cast<std::uint16_t>(exact.exponent),
-                        significand);
 }
 
 }  // namespace diskmaps::extended_internal

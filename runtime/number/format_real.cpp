@@ -5,7 +5,7 @@
 // exponent K and a reduced magnitude m in [1, 16) (SplitDecimalExponent),
 // turns m × 10^17 into an integer P below 1.6 × 10^18 (BuildDigitString),
 // rounds P half up at its 16th decimal digit and keeps 15 digits
-// (WrittenDigits), and lays the text out in the caller's buffer. Every binary
+// (WrittenDigits), and writes the text into the caller's buffer. Every binary
 // rounding is the extended arithmetic's (64-bit significand, to nearest, ties
 // to even), so the digits are the same on every host.
 
@@ -14,9 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
+#include "runtime/number/uint128.h"
 
 namespace diskmaps {
 namespace {
@@ -24,9 +26,11 @@ namespace {
 // Significant digits of the text: the field width less the sign, the point
 // and the six characters of the exponent part.
 constexpr int kSignificantDigits = kRealTextLength - 8;
+// The digits after the point go in pairs.
+constexpr std::size_t kFractionPairs = (kSignificantDigits - 1) / 2;
+static_assert(kSignificantDigits == 1 + 2 * kFractionPairs);
 
-constexpr std::uint64_t kTenToThe15 = 1'000'000'000'000'000;
-constexpr std::uint64_t kTenToThe8 = 100'000'000;
+constexpr std::uint64_t kTenToThe18 = 1'000'000'000'000'000'000;
 
 // The decimal exponent is estimated from the binary one as
 // floor(e × 19728 / 65536); 19728/65536 lies just below log10(2).
@@ -45,21 +49,58 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-// The two digits of `value` (below 100).
-inline const char* DigitPair(std::uint32_t value) {
-  return &kDigitPairs[std::size_t{2} * value];
+// Writes the two digits of value (below 100).
+constexpr void WriteDigitPair(std::uint64_t value, char* out) {
+  const auto index = static_cast<std::size_t>(2 * value);
+  out[0] = kDigitPairs[index];
+  out[1] = kDigitPairs[index + 1];
 }
 
-// Writes value (below 10000) as four digits with leading zeros.
-inline void WriteFourDigits(std::uint32_t value, char* out) {
-  std::memcpy(out, DigitPair(value / 100), 2);
-  std::memcpy(out + 2, DigitPair(value % 100), 2);
+// A number below 2^64 in fixed point: integer + fraction / 2^64.
+struct FixedPoint {
+  std::uint64_t integer;
+  std::uint64_t fraction;
+};
+
+// X' = Q / 10^c in fixed point, for the written digits of Q = P + 500 (see
+// WrittenDigits): from above, within less than 10^-c. X = Q / 10^c is a
+// whole multiple of 10^-c, so each of its first c digits after the point is
+// also X''s, and so is its integer part: a digit of X' could differ only if
+// X' reached the next multiple of 10^-c above X.
+//
+// With multiplier = ceil(2^(64 + shift) / 10^c), Q × multiplier / 2^shift
+// exceeds X × 2^64 by less than Q / 2^shift; floor(·) + 1 then lies above
+// X × 2^64 by more than 0 and less than Q / 2^shift + 1, that is
+// X' − X < Q / 2^(64 + shift) + 2^-64. For c = 17 (Q below 10^18) and
+// shift = 54 that is below 3.1 × 10^-18; for c = 18 (Q below 1.7 × 10^18)
+// and shift = 57, below 7 × 10^-19. The products stay below 2^123.
+template <int kPowerOfTen, int kShift>
+constexpr FixedPoint DividedByPowerOfTen(std::uint64_t q) {
+  constexpr std::uint64_t kMultiplier = [] {
+    std::uint64_t power = 1;
+    for (int i = 0; i < kPowerOfTen; ++i) power *= 10;
+    // 2^(64 + shift) / 10^c fits in 64 bits as 2^shift < 10^c.
+    std::uint64_t remainder = 0;
+    return DivideWide(Uint128(std::uint64_t{1} << kShift, 0), power,
+                      remainder) +
+           1;
+  }();
+  const Uint128 scaled =
+      (MultiplyWide(q, kMultiplier) >> kShift) + Uint128::From(1);
+  return {scaled.high, scaled.low};
 }
 
-// Writes value (below 10^8) as eight digits with leading zeros.
-inline void WriteEightDigits(std::uint32_t value, char* out) {
-  WriteFourDigits(value / 10'000, out);
-  WriteFourDigits(value % 10'000, out + 4);
+// Writes the first 2 × count digits of fraction / 2^64, two at a time: each
+// product by 100 moves the next two digits into the integer part (the high
+// word), exactly.
+constexpr void WriteFractionDigits(std::uint64_t fraction, std::size_t count,
+                                   char* out) {
+#pragma GCC unroll 8
+  for (std::size_t pair = 0; pair < count; ++pair) {
+    const Uint128 shifted = MultiplyWide(fraction, 100);
+    WriteDigitPair(shifted.high, out + 2 * pair);
+    fraction = shifted.low;
+  }
 }
 
 // The magnitude of a finite value in its canonical encoding. An unnormal
@@ -111,22 +152,52 @@ std::uint64_t BuildDigitString(Extended m) {
 // The 15 significant digits and the decimal exponent of the text, from P
 // and K. Seen as 19 decimal digits S[0..18] (S[0] is 0 or 1), P is rounded
 // half up at position 15: the digit S[16] alone decides, a carry runs left
-// through the nines, and S[16..18] keep their values; adding 1000 does all
-// of that at once and cannot carry past S[0]. When S[0] is then 1, the
-// written digits are S[0..14] and K grows by one; otherwise S[1..15].
-std::uint64_t WrittenDigits(std::uint64_t p, std::int32_t& decimal_exponent) {
-  // With S[16] = hundreds % 10: floor((P + 1000 r) / 1000) is P / 1000 + r.
-  const std::uint64_t hundreds = p / 100;
-  const std::uint64_t thousands = hundreds / 10;
-  const std::uint64_t digits =
-      thousands + static_cast<std::uint64_t>(hundreds - thousands * 10 >= 5);
-  // S[0] is 1 exactly when P rounded reaches 10^18, that is 10^15 thousands.
-  if (digits >= kTenToThe15) {
+// through the nines, and S[16..18] keep their values; adding 500 to P does
+// all of that at once (a carry out of S[16] happens exactly when S[16] is 5
+// or more, as S[17..18] + 500 stays below 1000), and cannot carry past S[0].
+// When S[0] is then 1, the written digits are S[0..14] and K grows by one;
+// otherwise S[1..15]. They come as the first digits of Q / 10^18 or
+// Q / 10^17: its integer part is the first written digit, and those after
+// the point follow.
+constexpr FixedPoint WrittenDigits(std::uint64_t p,
+                                   std::int32_t& decimal_exponent) {
+  const std::uint64_t q = p + 500;
+  // S[0] is 1 exactly when Q reaches 10^18.
+  if (q >= kTenToThe18) {
     ++decimal_exponent;
-    return digits / 10;
+    return DividedByPowerOfTen<18, 57>(q);
   }
-  return digits;
+  return DividedByPowerOfTen<17, 54>(q);
 }
+
+// The written digits and the exponent's step for a few values of P: no
+// rounding, a carry into S[0], a cut last digit, the largest P.
+struct DigitsAndStep {
+  std::array<char, kSignificantDigits> digits;
+  std::int32_t step;
+};
+constexpr DigitsAndStep DigitsOf(std::uint64_t p) {
+  DigitsAndStep result{};
+  const FixedPoint x = WrittenDigits(p, result.step);
+  result.digits[0] = static_cast<char>('0' + x.integer);
+  WriteFractionDigits(x.fraction, kFractionPairs, result.digits.data() + 1);
+  return result;
+}
+constexpr bool HasDigits(std::uint64_t p, std::string_view digits,
+                         std::int32_t step) {
+  const DigitsAndStep result = DigitsOf(p);
+  return std::string_view(result.digits.data(), result.digits.size()) ==
+             digits &&
+         result.step == step;
+}
+static_assert(HasDigits(0, "000000000000000", 0));
+static_assert(HasDigits(100'000'000'000'000'000, "100000000000000", 0));
+static_assert(HasDigits(999'999'999'999'999'499, "999999999999999", 0));
+static_assert(HasDigits(999'999'999'999'999'500, "100000000000000", 1));
+static_assert(HasDigits(518'334'842'109'825'500, "518334842109826", 0));
+static_assert(HasDigits(1'234'567'890'123'456'780, "123456789012345", 1));
+static_assert(HasDigits(1'399'999'999'999'999'500, "140000000000000", 1));
+static_assert(HasDigits(1'600'000'000'000'000'000, "160000000000000", 1));
 
 char* WriteSpecialText(const char* text, int length, char* out) {
   const int blanks = kRealTextLength - length;
@@ -151,27 +222,20 @@ char* FormatRealDefault(Extended value, char* out) {
   std::int32_t decimal_exponent = 0;
   const Extended m =
       SplitDecimalExponent(CanonicalMagnitude(value), decimal_exponent);
-  // Below 10^15: 7 digits (the first and 6 more), then 8.
-  const std::uint64_t digits =
+  const FixedPoint digits =
       WrittenDigits(BuildDigitString(m), decimal_exponent);
-  const auto upper = static_cast<std::uint32_t>(digits / kTenToThe8);
-  const auto lower = static_cast<std::uint32_t>(digits % kTenToThe8);
-  const std::uint32_t first = upper / 1'000'000;
-  const std::uint32_t six = upper % 1'000'000;
-
-  out[0] = value.Sign() ? '-' : ' ';
-  out[1] = static_cast<char>('0' + first);
-  out[2] = '.';
-  std::memcpy(out + 3, DigitPair(six / 10'000), 2);
-  WriteFourDigits(six % 10'000, out + 5);
-  WriteEightDigits(lower, out + 9);
-  char* exponent_part = out + 2 + kSignificantDigits;
-  exponent_part[0] = 'E';
-  exponent_part[1] = decimal_exponent < 0 ? '-' : '+';
   // |K| ≤ 4951 for every extended real.
   const auto magnitude = static_cast<std::uint32_t>(
       decimal_exponent < 0 ? -decimal_exponent : decimal_exponent);
-  WriteFourDigits(magnitude, exponent_part + 2);
+
+  out[0] = value.Sign() ? '-' : ' ';
+  out[1] = static_cast<char>('0' + digits.integer);
+  out[2] = '.';
+  WriteFractionDigits(digits.fraction, kFractionPairs, out + 3);
+  out[17] = 'E';
+  out[18] = decimal_exponent < 0 ? '-' : '+';
+  WriteDigitPair(magnitude / 100, out + 19);
+  WriteDigitPair(magnitude % 100, out + 21);
   return out + kRealTextLength;
 }
 

@@ -22,7 +22,7 @@ constexpr PowerSplit SplitPower(std::uint32_t power) {
 
 }  // namespace
 
-Extended ScaleByPowerOfTen(Extended x, std::int32_t power) {
+Extended ScaleByTableFactors(Extended x, std::int32_t power) {
   if (power == 0) {
     return x;
   }

@@ -1,7 +1,5 @@
 #include "runtime/random/random_source.h"
 
-#include <bit>
-
 namespace diskmaps {
 
 RandomSource Random;
@@ -17,23 +15,6 @@ std::uint32_t SeedOfTimeOfDay(const TimeOfDay& time) {
 
 void SeedFromClock() {
   Random.seed = SeedOfTimeOfDay(CurrentPlatform().UtcTimeOfDay());
-}
-
-Extended UnitRealOfSeed(std::uint32_t seed) {
-  if (seed == 0) return Extended();
-  // The highest set bit p of seed gives a value in [2^(p-32), 2^(p-31)); the
-  // significand is seed shifted up until that bit is the integer bit.
-  const int leading_zeros = std::countl_zero(seed);
-  const int top_bit = 31 - leading_zeros;
-  const auto biased_exponent =
-      static_cast<std::uint16_t>(Extended::kExponentBias + top_bit - 32);
-  const std::uint64_t significand = std::uint64_t{seed} << (32 + leading_zeros);
-  return Extended::Make(false, biased_exponent, significand);
-}
-
-Extended NextUnitRandom() {
-  Random.seed = NextSeed(Random.seed);
-  return UnitRealOfSeed(Random.seed);
 }
 
 }  // namespace diskmaps

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "runtime/number/extended.h"
@@ -33,10 +34,27 @@ std::uint32_t SeedOfTimeOfDay(const TimeOfDay& time);
 void SeedFromClock();
 
 // `seed` times 2^-32 as an extended real: exact, in [0, 1).
-Extended UnitRealOfSeed(std::uint32_t seed);
+constexpr Extended UnitRealOfSeed(std::uint32_t seed) {
+  if (seed == 0) return Extended();
+  // The highest set bit p of seed gives a value in [2^(p-32), 2^(p-31)); the
+  // significand is seed shifted up until that bit is the integer bit.
+  const int leading_zeros = std::countl_zero(seed);
+  const int top_bit = 31 - leading_zeros;
+  const auto biased_exponent =
+      static_cast<std::uint16_t>(Extended::kExponentBias + top_bit - 32);
+  const std::uint64_t significand = std::uint64_t{seed} << (32 + leading_zeros);
+  return Extended::Make(false, biased_exponent, significand);
+}
 
-// Advances the state by one step and returns the new state times 2^-32, so
-// the first value after seeding with s is never s * 2^-32 itself.
-Extended NextUnitRandom();
+// Advances the state by one step and returns the new state: the draw, whose
+// value is draw times 2^-32.
+inline std::uint32_t NextDraw() {
+  Random.seed = NextSeed(Random.seed);
+  return Random.seed;
+}
+
+// The value of the next draw, so the first value after seeding with s is
+// never s * 2^-32 itself.
+inline Extended NextUnitRandom() { return UnitRealOfSeed(NextDraw()); }
 
 }  // namespace diskmaps
