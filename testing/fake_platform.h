@@ -92,7 +92,11 @@ class FakePlatform : public Platform {
   DeviceKind standard_output_kind = DeviceKind::kStream;
   DeviceKind file_kind = DeviceKind::kStream;  // kind of created files
   TimeOfDay time_of_day;
+#ifdef _WIN32
+  std::string executable_path = "C:\\diskmaps\\bin\\diskmaps";
+#else
   std::string executable_path = "/opt/diskmaps/bin/diskmaps";
+#endif
 
   // --- Records -------------------------------------------------------------
 

@@ -63,8 +63,18 @@ inline constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
+// The executable's file name, as the reports name the module.
+#ifdef _WIN32
+inline constexpr std::string_view kProgramFileName = "diskmaps.exe";
+#else
+inline constexpr std::string_view kProgramFileName = "diskmaps";
+#endif
+
 struct ProgramResult {
-  std::string output;      // everything written on standard output
+  std::string output;  // everything written on standard output
+  // The size of each write request on standard output, where the runner
+  // sees them (on Windows, through a message pipe); empty elsewhere.
+  std::vector<std::size_t> output_writes;
   int exit_code = -1;      // -1 when ended by a signal
   int signal = 0;          // the signal that ended it, if any
   bool timed_out = false;  // killed after the timeout

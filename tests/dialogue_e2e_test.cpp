@@ -1,10 +1,12 @@
 // The dialogue of the built program, byte for byte.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <string_view>
@@ -85,6 +87,7 @@ TEST_F(DialogueTest, RestOfAnAnswerLineIsDiscarded) {
   EXPECT_EQ(File("  two  words .txt"), "3\r\n8\r\n0\r\n");
 }
 
+#ifndef _WIN32
 // On a terminal each prompt is on the screen before the program waits for
 // its answer.
 TEST(DialogueOnTerminalTest, EachPromptIsVisibleBeforeItsAnswer) {
@@ -136,6 +139,7 @@ TEST(DialogueOnTerminalTest, EachPromptIsVisibleBeforeItsAnswer) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(ReadFile(directory + "/tty.txt"), "3\r\n8\r\n0\r\n");
 }
+#endif
 
 }  // namespace
 }  // namespace diskmaps::testing

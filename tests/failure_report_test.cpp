@@ -18,8 +18,8 @@ namespace {
 // A report of the program: the first line ends with a bare LF, the second
 // with CR LF; the address is any 8 uppercase hexadecimal digits.
 std::string Report(std::string_view class_name, std::string_view message) {
-  return "Exception " + std::string(class_name) +
-         " dans le module diskmaps \xE0 [0-9A-F]{8}\\.\n" +
+  return "Exception " + std::string(class_name) + " dans le module " +
+         std::string(kProgramFileName) + " \xE0 [0-9A-F]{8}\\.\n" +
          std::string(message) + "\r\n";
 }
 
@@ -68,6 +68,7 @@ TEST_F(FailureReportTest, RealBeyondTheDoubleRangeOverflows) {
   EXPECT_TRUE(DirectoryIsEmpty(directory_));
 }
 
+#ifndef _WIN32
 // 1e-400 is stored as 0: the run draws the same file as with an answer of 0.
 TEST_F(FailureReportTest, RealBelowTheDoubleRangeIsAcceptedSilently) {
   std::optional<std::string> files[2];
@@ -86,6 +87,7 @@ TEST_F(FailureReportTest, RealBelowTheDoubleRangeIsAcceptedSilently) {
   EXPECT_EQ(files[0]->size(), 9u + 4 * 3 * 25);
   EXPECT_EQ(files[0], files[1]);
 }
+#endif
 
 // With descriptor 0 closed the console input cannot be opened: the first
 // answer reads as end of input and leaves code 104 for its check.

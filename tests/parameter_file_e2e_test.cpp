@@ -1,7 +1,9 @@
 // The parameter file written by the built program: its bytes, its name, how
 // it is written and how writing it fails.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -10,25 +12,23 @@
 
 #include "gtest/gtest.h"
 #include "runtime/random/random_source.h"
-#include "testing/decimal_oracle.h"
 #include "testing/expected_dialogue.h"
-#include "testing/format_oracle.h"
-#include "testing/map_oracle.h"
+#include "testing/parameter_file_oracle.h"
 #include "testing/program_runner.h"
 
 namespace diskmaps::testing {
 namespace {
 
-using diskmaps::NextSeed;
-
 constexpr std::size_t kRecordBytes = 75;  // three lines of 23 + CR LF
 
 class ParameterFileTest : public ProgramTest {
  protected:
-  // The clock shows 12:34:56.789 UTC.
+  // The clock shows 12:34:56.789 UTC, where it can be set.
   ProgramOptions Options() const override {
     ProgramOptions options = ProgramTest::Options();
+#ifndef _WIN32
     options.utc_millisecond_of_day = 45296789;
+#endif
     return options;
   }
   std::size_t EntryCount() const {
@@ -38,24 +38,7 @@ class ParameterFileTest : public ProgramTest {
   }
 };
 
-// The file that a run seeded at `millisecond` writes, computed independently
-// with the processor's 80-bit arithmetic.
-std::string ExpectedFile(std::string_view header, std::uint32_t millisecond,
-                         int map_count, double r0_min, double r0_max) {
-  const LongDoubleFormatter formatter;
-  auto line = [&](long double value) {
-    return formatter.Format(FromLongDouble(value)) + "\r\n";
-  };
-  std::string file(header);
-  std::uint32_t seed = millisecond;
-  for (int map = 0; map < map_count; ++map) {
-    const OracleRecord record = OracleDraw(seed, r0_min, r0_max);
-    file += line(record.x) + line(record.y) + line(record.r0);
-    for (int draw = 0; draw < 3; ++draw) seed = NextSeed(seed);
-  }
-  return file;
-}
-
+#ifndef _WIN32
 TEST_F(ParameterFileTest, RecordsAreTheDrawsOfTheSeedingMillisecond) {
   struct Case {
     const char* answers;
@@ -85,6 +68,7 @@ TEST_F(ParameterFileTest, RecordsAreTheDrawsOfTheSeedingMillisecond) {
                                           c.r0_min, c.r0_max));
   }
 }
+#endif
 
 TEST_F(ParameterFileTest, HeaderAndSizeFollowTheAnswers) {
   struct Case {
@@ -124,6 +108,7 @@ TEST_F(ParameterFileTest,
   }
 }
 
+#ifndef _WIN32
 TEST_F(ParameterFileTest, FileIsWrittenInBlocksOf128Bytes) {
   ProgramOptions options = Options();
   options.input = "3\n8\n15\n0.1\n0.9\nblocks\n";
@@ -132,6 +117,7 @@ TEST_F(ParameterFileTest, FileIsWrittenInBlocksOf128Bytes) {
   EXPECT_EQ(ReadFile(options.write_log_path),
             "128\n128\n128\n128\n128\n128\n128\n128\n111\n");  // 1135 bytes
 }
+#endif
 
 TEST_F(ParameterFileTest, RunningTwiceReplacesTheFile) {
   ASSERT_EQ(Run("0\n15\n0.1\n0.9\nsame\n").exit_code, 0);
@@ -150,7 +136,9 @@ TEST_F(ParameterFileTest, NameIsTheAnswerAsTypedWithTxtAppended) {
            Case{"", ".txt"},
            Case{"essai.txt", "essai.txt.txt"},
            Case{"  essai  ", "  essai  .txt"},
+#ifndef _WIN32  // Windows forbids control characters in file names
            Case{"\tx", "\tx.txt"},
+#endif
            Case{std::string("ab\0cd", 5), "ab"},
            // Names are cut to 259 bytes: here in the last component.
            Case{deep + "/" + std::string(98, 'r'),
@@ -178,14 +166,17 @@ TEST_F(ParameterFileTest, CreationFailuresAreReportedAndCreateNothing) {
                              "Nom de fichier incorrect."));
   EXPECT_EQ(EntryCount(), 0u);
 
+#ifndef _WIN32
   const ProgramResult too_long =
       Run("0\n1\n0\n1\n" + std::string(300, 'n') + "\n");
   EXPECT_EQ(too_long.exit_code, 1);
   EXPECT_TRUE(
       EndsWithReport(too_long.output, "EInOutError", "Erreur E/S 206."));
   EXPECT_EQ(EntryCount(), 0u);
+#endif
 }
 
+#ifndef _WIN32
 TEST_F(ParameterFileTest, ReadOnlyFileIsLeftAsItWas) {
   const std::string path = directory_ + "/kept.txt";
   ASSERT_EQ(chmod(directory_.c_str(), 0777), 0);
@@ -215,6 +206,7 @@ TEST_F(ParameterFileTest, FullDiskEndsTheRun) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(EndsWithReport(result.output, "EInOutError", "Erreur E/S 112."));
 }
+#endif
 
 TEST_F(ParameterFileTest, InvalidOperationAtTheFirstMapLeavesWholeBlocks) {
   // An infinite r0 min fails at the first map, before a block is full.

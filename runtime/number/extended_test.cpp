@@ -30,7 +30,10 @@ constexpr std::uint64_t kIntegerBit = Extended::kIntegerBit;
 constexpr std::uint16_t kMaxExponent = Extended::kMaxBiasedExponent;
 constexpr int kBias = Extended::kExponentBias;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+// Fewer pairs where each raised failure is slow: under the sanitizers, and
+// on Windows, whose exception dispatch wine emulates.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__) || \
+    defined(_WIN32)
 constexpr int kPairsPerOperation = 1 << 17;
 #else
 constexpr int kPairsPerOperation = 1 << 20;
@@ -86,6 +89,18 @@ Raised OnProcessor(Operation operation) {
   std::feclearexcept(FE_ALL_EXCEPT);
   operation();
   return FromFlags(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW));
+}
+
+// The processor's own square root instruction: a C library's sqrtl may
+// produce the NaN of a negative operand without raising the condition.
+long double ProcessorSquareRoot(long double operand) {
+#if defined(__x86_64__) || defined(__i386__)
+  long double root;
+  asm volatile("fsqrt" : "=t"(root) : "0"(operand));
+  return root;
+#else
+  return __builtin_sqrtl(operand);
+#endif
 }
 
 // Operands across the whole format, biased towards the places where the
@@ -472,7 +487,7 @@ TEST_F(ExtendedUnaryDifferentialTest, SquareRoot) {
         volatile long double operand = ToLongDouble(x);
         volatile long double hard_value = 0;
         const Raised hard_raised =
-            OnProcessor([&] { hard_value = __builtin_sqrtl(operand); });
+            OnProcessor([&] { hard_value = ProcessorSquareRoot(operand); });
         const Extended hard = FromLongDouble(hard_value);
         return Agree(
             [&] {

@@ -2,7 +2,6 @@
 // contract, the odd encodings, and a differential run against a second
 // implementation of the same steps on the processor's 80-bit long double.
 
-#include <fpu_control.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -246,9 +245,10 @@ TEST(FormatRealDefaultTest, AgreesWithLongDoubleOnRandomPatterns) {
 #if defined(__i386__) || defined(__x86_64__)
   // The oracle rounds like the extended arithmetic only under a 64-bit
   // significand and rounding to nearest.
-  fpu_control_t control_word = 0;
-  _FPU_GETCW(control_word);
-  ASSERT_EQ(control_word & 0x0F00, _FPU_EXTENDED | _FPU_RC_NEAREST);
+  // Precision control 3 (64 bits) and rounding control 0 (to nearest).
+  std::uint16_t control_word = 0;
+  asm("fnstcw %0" : "=m"(control_word));
+  ASSERT_EQ(control_word & 0x0F00, 0x0300);
 #endif
   const LongDoubleFormatter oracle;
   PatternSource source(0x5EED'F0A7);

@@ -42,6 +42,13 @@ struct TimeOfDay {
 // Longest module path that the failure report uses.
 inline constexpr std::size_t kMaxModulePathLength = 260;
 
+// The separator of the folders in the module paths that the system gives.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
 // The executable file's full path as the system gives it, cut to
 // kMaxModulePathLength bytes; empty when it cannot be read.
 struct ModulePath {

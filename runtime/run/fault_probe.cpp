@@ -1,5 +1,9 @@
 // A small program on the failure layer for the fault report tests: it
 // writes one line, then fails in the way its argument names.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <csignal>
 #include <new>
 #include <stdexcept>
@@ -62,6 +66,11 @@ void Body() {
     throw std::bad_alloc();
   } else if (probe_mode == "other-exception") {
     throw std::runtime_error("inattendu");
+#ifdef _WIN32
+  } else if (probe_mode == "system-exception") {
+    // An exception code of the system's that no failure class names.
+    RaiseException(0xE0001234, 0, 0, nullptr);
+#endif
   } else if (probe_mode == "interrupt") {
     std::raise(SIGINT);
   } else if (probe_mode == "plain") {

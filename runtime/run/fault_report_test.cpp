@@ -1,12 +1,16 @@
 // The failure layer in a real process: the probe program writes a line,
 // then fails; the report must follow that line on its standard output, and
 // the exit code must be 1.
+#ifdef _WIN32
+#include "testing/child_process.h"
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <regex>
@@ -27,6 +31,21 @@ struct ProbeResult {
   bool timed_out = false;
 };
 
+#ifdef _WIN32
+ProbeResult RunProbe(const char* mode, Output output = Output::kPipe) {
+  testing::ChildOptions options;
+  options.command_line =
+      "\"" + testing::WindowsPath(DISKMAPS_FAULT_PROBE) + "\" " + mode;
+  options.no_output = output == Output::kClosed;
+  options.output_without_reader = output == Output::kPipeWithoutReader;
+  const testing::ChildResult run = testing::RunChild(options);
+  ProbeResult result;
+  result.output = run.output;
+  result.exit_code = static_cast<int>(run.exit_code);
+  result.timed_out = run.timed_out;
+  return result;
+}
+#else
 constexpr int kTimeoutMilliseconds = 20000;
 
 long MillisecondsSince(const timespec& start) {
@@ -85,6 +104,7 @@ ProbeResult RunProbe(const char* mode, Output output = Output::kPipe) {
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
+#endif
 
 // The probe's own module name, as the report shows it.
 std::string ProbeName() {
@@ -151,6 +171,22 @@ TEST(FaultReportTest, IntegerDivisionByZero) {
   ExpectReport(RunProbe("divide"), "EDivByZero", "Division par z\xE9ro\\.");
 }
 
+#ifdef _WIN32
+// An exception that no handler takes reaches the unhandled-exception filter.
+// It is raised inside the system's own module, which the report names.
+TEST(FaultReportTest, OtherSystemExceptionIsExternal) {
+  const ProbeResult result = RunProbe("system-exception");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_TRUE(std::regex_match(
+      result.output,
+      std::regex("avant\r\nException EExternalException dans le module "
+                 "[^ ]+\\.dll \xE0 [0-9A-F]{8}\\.\n"
+                 "Exception externe E0001234\\.\r\n",
+                 std::regex::icase)))
+      << result.output;
+}
+#endif
+
 TEST(FaultReportTest, RaisedFailures) {
   struct Case {
     const char* mode;
@@ -186,6 +222,7 @@ TEST(FaultReportTest, PlainReportOutsideTheFailureLayer) {
       << result.output;
 }
 
+#ifndef _WIN32
 // The console interrupt keeps the system's default action: the process
 // ends at once, with no report.
 TEST(FaultReportTest, InterruptIsNotReported) {
@@ -193,6 +230,7 @@ TEST(FaultReportTest, InterruptIsNotReported) {
   EXPECT_EQ(result.signal, SIGINT);
   EXPECT_EQ(result.output.find("Exception"), std::string::npos);
 }
+#endif
 
 // A report that cannot be written is dropped: exit code 1, no loop, no
 // signal.

@@ -49,8 +49,9 @@ ReportText ComposePlainReport(std::int32_t error_number,
 
 std::string_view ModuleFileName(std::string_view path) {
   path = path.substr(0, kMaxModulePathLength);
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t separator = path.rfind(kPathSeparator);
+  return separator == std::string_view::npos ? path
+                                             : path.substr(separator + 1);
 }
 
 }  // namespace diskmaps

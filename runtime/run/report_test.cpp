@@ -1,5 +1,6 @@
 #include "runtime/run/report.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,12 @@
 
 namespace diskmaps {
 namespace {
+
+// A path in the system's own form: "/a/b" on POSIX, "\\a\\b" on Windows.
+std::string InSystemForm(std::string path) {
+  std::replace(path.begin(), path.end(), '/', kPathSeparator);
+  return path;
+}
 
 using namespace std::string_view_literals;
 
@@ -181,8 +188,10 @@ TEST(MakeOsFailureTest, ClassAndTextOfEachKind) {
 }
 
 TEST(MakeOsFailureTest, AccessViolationTexts) {
+  const std::string library_path =
+      InSystemForm("/usr/lib/x86_64-linux-gnu/libc.so.6");
   const CodeModule library{0x7F0000001000, 0x7F0000100000, false,
-                           "/usr/lib/x86_64-linux-gnu/libc.so.6"};
+                           library_path.c_str()};
   ProcessorFault fault;
   fault.kind = FaultKind::kAccessViolation;
   fault.instruction = 0x7F0000012345;
@@ -208,13 +217,13 @@ TEST(MakeOsFailureTest, AccessViolationTexts) {
   }
 }
 
-TEST(ModuleFileNameTest, PartAfterTheLastSlashOfTheCutPath) {
-  EXPECT_EQ(ModuleFileName("/work/build/diskmaps"), "diskmaps");
+TEST(ModuleFileNameTest, PartAfterTheLastSeparatorOfTheCutPath) {
+  EXPECT_EQ(ModuleFileName(InSystemForm("/work/build/diskmaps")), "diskmaps");
   EXPECT_EQ(ModuleFileName("diskmaps"), "diskmaps");
-  EXPECT_EQ(ModuleFileName("/a/b/"), "");
+  EXPECT_EQ(ModuleFileName(InSystemForm("/a/b/")), "");
   // A path longer than the platform gives is cut first.
   const std::string long_path =
-      "/" + std::string(250, 'd') + "/" + std::string(20, 'n');
+      InSystemForm("/" + std::string(250, 'd') + "/" + std::string(20, 'n'));
   EXPECT_EQ(ModuleFileName(long_path), std::string(8, 'n'));
 }
 
