@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-
 namespace diskmaps {
 
 // Appends text and numbers to a fixed buffer, cutting what does not fit.
