@@ -190,30 +190,33 @@ TEST(MakeOsFailureTest, ClassAndTextOfEachKind) {
 TEST(MakeOsFailureTest, AccessViolationTexts) {
   const std::string library_path =
       InSystemForm("/usr/lib/x86_64-linux-gnu/libc.so.6");
-  const CodeModule library{0x7F0000001000, 0x7F0000100000, false,
-                           library_path.c_str()};
+  const CodeModule library{0x7F001000, 0x7F100000, false, library_path.c_str()};
   ProcessorFault fault;
   fault.kind = FaultKind::kAccessViolation;
-  fault.instruction = 0x7F0000012345;
+  fault.instruction = 0x7F012345;
   fault.accessed = 0x10;
   fault.access = AccessKind::kRead;
   OsFailure failure = MakeOsFailure(fault, &library);
   EXPECT_EQ(FailureOf(failure).ClassName(), "EAccessViolation");
   EXPECT_EQ(FailureOf(failure).MessageText(),
-            "Violation d'acc\xE8s \xE0 l'adresse 7F0000012345 dans le module "
+            "Violation d'acc\xE8s \xE0 l'adresse 7F012345 dans le module "
             "'libc.so.6'. Lecture de l'adresse 00000010");
   // The location is the offset in the image of that module.
   EXPECT_EQ(FailureOf(failure).Location(), 0x11345u);
 
-  // Outside every module; a write, then an access of unknown kind.
+  // Outside every module; a write, then an access of unknown kind, at the
+  // top page of the address space, written with every digit of its width.
   fault.instruction = 0xDEAD0;
-  fault.accessed = 0xFFFFFFFFFFFFF000;
+  fault.accessed = ~std::uintptr_t{0xFFF};
+  const std::string top_page =
+      sizeof(std::uintptr_t) == 8 ? "FFFFFFFFFFFFF000" : "FFFFF000";
   for (const AccessKind access : {AccessKind::kWrite, AccessKind::kUnknown}) {
     fault.access = access;
     failure = MakeOsFailure(fault, nullptr);
     EXPECT_EQ(FailureOf(failure).MessageText(),
               "Violation d'acc\xE8s \xE0 l'adresse 000DEAD0. Ecriture de "
-              "l'adresse FFFFFFFFFFFFF000");
+              "l'adresse " +
+                  top_page);
   }
 }
 

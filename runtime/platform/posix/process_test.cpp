@@ -6,7 +6,7 @@
 namespace diskmaps {
 namespace {
 
-constexpr StackBounds kStack = {0x7FFF00000000, 0x7FFF00800000};
+constexpr StackBounds kStack = {0x7F000000, 0x7F800000};
 
 SignalFacts Fault(int signal, int code) {
   SignalFacts facts;
@@ -14,7 +14,7 @@ SignalFacts Fault(int signal, int code) {
   facts.code = code;
   facts.instruction = 0x401234;
   facts.accessed = 0x10;
-  facts.stack_pointer = 0x7FFF007F0000;
+  facts.stack_pointer = 0x7F7F0000;
   return facts;
 }
 
@@ -81,8 +81,8 @@ TEST(ClassifySignalTest, FaultsAtTheEndOfTheStackAreStackOverflows) {
       {kStack.low - 0x80000, 0x1000, true},    // in the guard gap
       {kStack.low - 0x200000, 0x1000, false},  // below the gap
       {0x5000000, 0x5000010, true},            // beside the pointer
-      {0x10, 0x7FFF007F0000, false},
-      {kStack.high, 0x7FFF00700000, false},
+      {0x10, 0x7F7F0000, false},
+      {kStack.high, 0x7F700000, false},
   };
   for (const Case& c : cases) {
     SignalFacts facts = Fault(SIGSEGV, SEGV_MAPERR);
