@@ -129,6 +129,7 @@ constexpr std::uint32_t kEdgeSeeds[] = {
     0xFFFFFFFFu};
 
 TEST_F(MapGenerationTest, MatchesProcessorArithmetic) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   constexpr int kSeedsPerBounds = 10000;
   for (const BoundsCase& bounds : kBounds) {
     for (std::uint32_t seed : kEdgeSeeds) {
@@ -144,6 +145,7 @@ TEST_F(MapGenerationTest, MatchesProcessorArithmetic) {
 }
 
 TEST_F(MapGenerationTest, ConsecutiveMapsTakeThreeDrawsEach) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   Random.seed = 45296789u;
   std::uint32_t seed = Random.seed;
   for (int i = 0; i < 1000; ++i) {
@@ -177,6 +179,7 @@ TEST_F(MapGenerationTest, SecondDrawHalfGivesZeroOrdinate) {
 // point lies past the circle by that rounding, far below what the 15 written
 // digits show.
 TEST_F(MapGenerationTest, SecondDrawZeroGivesLowerEndOfChord) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   Random.seed = kSecondDrawZero;
   const MapRecord record = DrawMapRecord(0.1, 0.9);
   const Extended x = ExtendedFromDouble(record.x);
@@ -210,6 +213,7 @@ TEST_F(MapGenerationTest, InfiniteBounds) {
 // exactly), x on the grid of multiples of 2^-31 and spread evenly over
 // [-1, 1), r0 between reversed bounds.
 TEST_F(MapGenerationTest, ShapeOfALongRun) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   constexpr int kMaps = 65535;
   constexpr int kBins = 16;
   int bins[kBins] = {};

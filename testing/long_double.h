@@ -20,6 +20,14 @@ namespace diskmaps::testing {
 inline constexpr bool kLongDoubleIsExtended =
     LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384;
 
+// Skips the running test where long double is not the 80-bit extended
+// format, since the test takes the processor as its oracle or its tables
+// hold long double values.
+#define SKIP_WITHOUT_EXTENDED_LONG_DOUBLE()                                 \
+  if (!::diskmaps::testing::kLongDoubleIsExtended)                          \
+  GTEST_SKIP() << "long double is not the 80-bit extended format here, so " \
+                  "there is no processor oracle"
+
 // The 80 bits of an extended real as a long double, and back.
 inline long double ToLongDouble(Extended x) {
   long double value = 0;

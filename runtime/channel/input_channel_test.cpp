@@ -127,6 +127,7 @@ Answers ReadAnswers(TextChannel& channel) {
 }
 
 TEST_F(InputChannelTest, AnswersAreTheSameWithLineFeedsOrCrLfInAnyChunks) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   for (const std::string input :
        {"2\n8\n15\n0.1\n0.9\n  essai \n",
         "2\r\n8\r\n15\r\n0.1\r\n0.9\r\n  essai \r\n"}) {

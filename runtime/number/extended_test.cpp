@@ -232,13 +232,6 @@ class OperandSource {
   std::mt19937_64 engine_;
 };
 
-bool ProcessorIsExtended() { return testing::kLongDoubleIsExtended; }
-
-#define SKIP_WITHOUT_EXTENDED_HARDWARE()                                    \
-  if (!ProcessorIsExtended())                                               \
-  GTEST_SKIP() << "long double is not the 80-bit extended format here, so " \
-                  "there is no hardware oracle"
-
 using SoftBinary = Extended (*)(Extended, Extended);
 using HardBinary = long double (*)(long double, long double);
 
@@ -294,7 +287,7 @@ constexpr int kMaxReportedMismatches = 10;
 class ExtendedDifferentialTest : public ::testing::TestWithParam<BinaryCase> {};
 
 TEST_P(ExtendedDifferentialTest, MatchesProcessorBitForBit) {
-  SKIP_WITHOUT_EXTENDED_HARDWARE();
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   const BinaryCase& operation = GetParam();
   OperandSource source(0x5EED0000 + std::hash<std::string>{}(operation.name));
   int mismatches = 0;
@@ -337,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
 // smallest normal, overflow by the rounding carry). Each pair is checked in
 // both orders, against the processor.
 TEST(ExtendedNormalOperandsTest, TiesCarriesStickyBitsAndRangeEdges) {
-  SKIP_WITHOUT_EXTENDED_HARDWARE();
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
   const auto value = [](int exponent, std::uint64_t significand) {
     return Extended::Make(false, static_cast<std::uint16_t>(kBias + exponent),
@@ -448,7 +441,7 @@ TEST(ExtendedNormalOperandsTest, TiesCarriesStickyBitsAndRangeEdges) {
 // source.
 class ExtendedUnaryDifferentialTest : public ::testing::Test {
  protected:
-  void SetUp() override { SKIP_WITHOUT_EXTENDED_HARDWARE(); }
+  void SetUp() override { SKIP_WITHOUT_EXTENDED_LONG_DOUBLE(); }
 
   // Runs `check` on `count` operands until it has reported too many
   // mismatches.

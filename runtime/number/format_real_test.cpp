@@ -49,6 +49,7 @@ Extended D(double value) { return FromLongDouble(value); }
 Extended L(long double value) { return FromLongDouble(value); }
 
 TEST(FormatRealDefaultTest, WorkedExamplesAndEdgeCases) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   const Example kExamples[] = {
       {"0.5", D(0.5), " 5.00000000000000E-0001"},
       {"-0.25", D(-0.25), "-2.50000000000000E-0001"},
@@ -110,6 +111,7 @@ TEST(FormatRealDefaultTest, WorkedExamplesAndEdgeCases) {
 
 // Unsupported encodings are written as the value their bits stand for.
 TEST(FormatRealDefaultTest, UnnormalsAndPseudoDenormalsFormatTheirValue) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   const Example kExamples[] = {
       // 1.0 with the integer bit clear: 0.5 × 2^1.
       {"unnormal 1", Extended::FromBits(0x4000, 0x4000000000000000),
@@ -151,6 +153,7 @@ TEST(FormatRealDefaultTest, WritesExactlyTwentyThreeCharacters) {
 }
 
 TEST(FormatRealDefaultTest, OracleAgreesWithTheWorkedExamples) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   // The second implementation has to earn its place as a reference.
   const LongDoubleFormatter oracle;
   EXPECT_EQ(oracle.Format(D(0.5183348421098255)), " 5.18334842109826E-0001");
@@ -238,10 +241,7 @@ class PatternSource {
 };
 
 TEST(FormatRealDefaultTest, AgreesWithLongDoubleOnRandomPatterns) {
-  if (!testing::kLongDoubleIsExtended) {
-    GTEST_SKIP() << "long double is not the 80-bit extended format here, so "
-                    "there is no oracle";
-  }
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
 #if defined(__i386__) || defined(__x86_64__)
   // The oracle rounds like the extended arithmetic only under a 64-bit
   // significand and rounding to nearest.

@@ -123,6 +123,7 @@ void ExpectReal(const std::string& token, Outcome outcome, long double value) {
 }
 
 TEST(ParseRealTest, Table) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   using enum Outcome;
   const RealCase cases[] = {
       {"0.1", kValue, 1.0L / 10},
@@ -199,6 +200,7 @@ TEST(ParseRealTest, Table) {
 }
 
 TEST(ParseRealTest, LongTextsSaturateWithoutOverflowingCounts) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   using enum Outcome;
   const std::string zeros(6000, '0');
   // Exponent and fraction count cancel before the limits apply.
@@ -299,17 +301,20 @@ void CompareRandomTokens(int count, int min_digits, int max_digits,
 }
 
 TEST(ParseRealTest, MatchesTheProcessorUpToNineteenDigits) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   CompareRandomTokens(60000, 1, 19, 1);
 }
 
 // Longer mantissas are rounded at every step of their gathering.
 TEST(ParseRealTest, MatchesTheProcessorForLongMantissas) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   CompareRandomTokens(20000, 20, 45, 2);
 }
 
 // With an exact mantissa and a power within ±27, one product or quotient of
 // exact operands gives the correctly rounded value, as strtold does.
 TEST(ParseRealTest, AgreesWithStrtoldWhereBothAreCorrectlyRounded) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   for (const char* token : {"0.1", "3.14159", "1e-27", "123456789e20",
                             "9999999999999999999e-27", "-0.333", "2.5e27"}) {
     bool ok = false;

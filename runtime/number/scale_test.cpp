@@ -29,6 +29,7 @@ TEST(ScaleByPowerOfTenTest, ZeroPowerReturnsTheValueItself) {
 }
 
 TEST(ScaleByPowerOfTenTest, PowersOfOneAreTheTableEntriesInOrder) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   // One factor: the entry itself.
   EXPECT_EQ(ScaleByPowerOfTen(kOne, 1), SmallPowersOfTen[1]);
   EXPECT_EQ(ScaleByPowerOfTen(kOne, 31), SmallPowersOfTen[31]);
@@ -75,6 +76,7 @@ TEST(ScaleByPowerOfTenTest, ProductOverflowRaisesAndQuotientUnderflowIsSilent) {
 // Every power from −5119 to 5119 for random values of every magnitude,
 // including subnormals, against the processor carrying out the same steps.
 TEST(ScaleByPowerOfTenTest, MatchesTheProcessorBitForBit) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   std::mt19937_64 random(20260611);
   std::uniform_int_distribution<std::int32_t> any_power(-5119, 5119);
   std::uniform_int_distribution<int> any_exponent(0, 0x7FFE);

@@ -64,6 +64,7 @@ TEST_F(RandomSourceTest, SeedIsMillisecondsSinceMidnight) {
 }
 
 TEST_F(RandomSourceTest, StatesAfterSeedingAt12h34m56s789) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   FakePlatform clock;
   const ScopedPlatform on_clock(clock);
   clock.time_of_day = {12, 34, 56, 789};
@@ -99,6 +100,7 @@ TEST_F(RandomSourceTest, SameMillisecondSameSequence) {
 // Every state scales exactly to state / 2^32; checked against the
 // processor's own conversion on a spread of states and at every bit width.
 TEST(UnitRealOfSeedTest, MatchesProcessorConversion) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   auto check = [](std::uint32_t seed) {
     const long double expected = static_cast<long double>(seed) / 4294967296.0L;
     ASSERT_EQ(UnitRealOfSeed(seed), testing::FromLongDouble(expected)) << seed;
