@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "testing/extended_differential.h"
+
+// The unary operations and conversions against the processor.
+
+namespace diskmaps {
+namespace {
+
+// The unary operations and conversions, each over operands from the same
+// source.
+class ExtendedUnaryDifferentialTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SKIP_WITHOUT_EXTENDED_LONG_DOUBLE(); }
+
+  // Runs `check` on `count` operands until it has reported too many
+  // mismatches.
+  template <typename Operand, typename Check>
+  void ForOperands(Operand next_operand, Check check) {
+    int mismatches = 0;
+    for (int i = 0; i < kPairsPerOperation; ++i) {
+      if (!check(next_operand()) && ++mismatches == kMaxReportedMismatches) {
+        return;
+      }
+    }
+  }
+
+  OperandSource source_{0x5EED1234};
+};
+
+TEST_F(ExtendedUnaryDifferentialTest, SquareRoot) {
+  ForOperands(
+      [&] {
+        if (source_.Below(4) == 0) {
+          // Exact squares and their neighbours, where the root is exact or
+          // the remainder is tiny.
+          const std::uint64_t root = source_.Bits() >> 32 | 0x80000000;
+          const std::uint64_t square =
+              root * root + source_.Below(3) - 1;  // at least 2^62
+          const int shift = std::countl_zero(square);
+          return Extended::Make(false, source_.Exponent(), square << shift);
+        }
+        const Extended x = source_.Any();
+        return source_.Below(4) == 0 ? x : x.Magnitude();
+      },
+      [](Extended x) {
+        Extended soft;
+        const Raised soft_raised =
+            InSoftware([&] { return SquareRoot(x); }, soft);
+        volatile long double operand = ToLongDouble(x);
+        volatile long double hard_value = 0;
+        const Raised hard_raised =
+            OnProcessor([&] { hard_value = ProcessorSquareRoot(operand); });
+        const Extended hard = FromLongDouble(hard_value);
+        return Agree(
+            [&] {
+              return std::string("SquareRoot(") + Bits(x) +
+                     ") = " + Bits(soft) + ", processor " + Bits(hard);
+            },
+            soft_raised, soft, hard_raised, hard);
+      });
+}
+
+TEST_F(ExtendedUnaryDifferentialTest, RoundToInt64) {
+  ForOperands(
+      [&] {
+        if (source_.Coin()) return source_.Any();
+        // Around the integers and the int64 range, halves included.
+        const auto exponent =
+            static_cast<std::uint16_t>(kBias - 3 + source_.Below(68));
+        std::uint64_t significand = source_.Significand();
+        if (source_.Coin()) {
+          const int shift = kBias + 62 - exponent;  // keeps the halves bit
+          if (shift > 0 && shift < 64) {
+            significand &= ~std::uint64_t{0} << shift;
+          }
+        }
+        return Extended::Make(source_.Coin(), exponent, significand);
+      },
+      [](Extended x) {
+        std::int64_t soft = 0;
+        const Raised soft_raised =
+            InSoftware([&] { return RoundToInt64(x); }, soft);
+        volatile long double operand = ToLongDouble(x);
+        volatile long long hard = 0;
+        const Raised hard_raised =
+            OnProcessor([&] { hard = std::llrintl(operand); });
+        return Agree(
+            [&] {
+              return std::string("RoundToInt64(") + Bits(x) +
+                     ") = " + std::to_string(soft) + ", processor " +
+                     std::to_string(hard);
+            },
+            soft_raised, soft, hard_raised, static_cast<std::int64_t>(hard));
+      });
+}
+
+TEST_F(ExtendedUnaryDifferentialTest, ExtendedToDouble) {
+  ForOperands(
+      [&] {
+        if (source_.Coin()) return source_.Any();
+        // Around the double range and its subnormals.
+        const int offset = static_cast<int>(source_.Below(140)) - 70;
+        const int edge = source_.Coin() ? kBias + 1024 : kBias - 1022 - 26;
+        return Extended::Make(source_.Coin(),
+                              static_cast<std::uint16_t>(edge + offset),
+                              source_.Significand());
+      },
+      [](Extended x) {
+        double soft = 0;
+        const Raised soft_raised =
+            InSoftware([&] { return ExtendedToDouble(x); }, soft);
+        volatile long double operand = ToLongDouble(x);
+        volatile double hard = 0;
+        const Raised hard_raised =
+            OnProcessor([&] { hard = static_cast<double>(operand); });
+        const auto soft_bits = std::bit_cast<std::uint64_t>(soft);
+        const auto hard_bits =
+            std::bit_cast<std::uint64_t>(static_cast<double>(hard));
+        return Agree(
+            [&] {
+              return std::string("ExtendedToDouble(") + Bits(x) +
+                     ") = " + std::to_string(soft_bits) + ", processor " +
+                     std::to_string(hard_bits);
+            },
+            soft_raised, soft_bits, hard_raised, hard_bits);
+      });
+}
+
+TEST_F(ExtendedUnaryDifferentialTest, ExtendedFromDouble) {
+  ForOperands(
+      [&] {
+        std::uint64_t bits = source_.Bits();
+        switch (source_.Below(4)) {
+          case 0:  // subnormal or zero
+            bits &= ~(std::uint64_t{0x7FF} << 52);
+            bits >>= source_.Below(64);
+            break;
+          case 1:  // infinity or NaN, quiet or signalling
+            bits |= std::uint64_t{0x7FF} << 52;
+            if (source_.Coin()) bits &= ~((std::uint64_t{1} << 52) - 1);
+            break;
+          default:
+            break;
+        }
+        return bits;
+      },
+      [](std::uint64_t bits) {
+        const double value = std::bit_cast<double>(bits);
+        Extended soft;
+        const Raised soft_raised =
+            InSoftware([&] { return ExtendedFromDouble(value); }, soft);
+        volatile double operand = value;
+        volatile long double hard_value = 0;
+        const Raised hard_raised = OnProcessor([&] { hard_value = operand; });
+        const Extended hard = FromLongDouble(hard_value);
+        return Agree(
+            [&] {
+              return std::string("ExtendedFromDouble(") + std::to_string(bits) +
+                     ") = " + Bits(soft) + ", processor " + Bits(hard);
+            },
+            soft_raised, soft, hard_raised, hard);
+      });
+}
+
+TEST_F(ExtendedUnaryDifferentialTest, ExtendedFromUnsigned) {
+  ForOperands([&] { return source_.Bits() >> source_.Below(64); },
+              [](std::uint64_t value) {
+                volatile std::uint64_t operand = value;
+                volatile long double hard = static_cast<long double>(operand);
+                if (ExtendedFromUnsigned(value) == FromLongDouble(hard)) {
+                  return true;
+                }
+                ADD_FAILURE() << "ExtendedFromUnsigned(" << value
+                              << ") = " << Bits(ExtendedFromUnsigned(value));
+                return false;
+              });
+}
+
+TEST_F(ExtendedUnaryDifferentialTest, Comparisons) {
+  ForOperands(
+      [&] {
+        const Extended a = source_.Any();
+        const Extended b = source_.Below(4) == 0   ? a.Negated()
+                           : source_.Below(4) == 0 ? a
+                                                   : source_.Partner(a);
+        return std::pair{a, b};
+      },
+      [](std::pair<Extended, Extended> operands) {
+        const auto [a, b] = operands;
+        // Encodings the processor does not support give an invalid
+        // operation there; here they compare as unordered.
+        volatile long double x = ToLongDouble(a);
+        volatile long double y = ToLongDouble(b);
+        const bool hard_less = x < y;
+        const bool hard_equal = x == y;
+        if (IsLess(a, b) == hard_less && IsEqual(a, b) == hard_equal) {
+          return true;
+        }
+        ADD_FAILURE() << "comparing " << Bits(a) << " with " << Bits(b)
+                      << ": IsLess " << IsLess(a, b) << ", IsEqual "
+                      << IsEqual(a, b) << "; processor " << hard_less << ", "
+                      << hard_equal;
+        return false;
+      });
+}
+
+}  // namespace
+}  // namespace diskmaps
