@@ -25,13 +25,24 @@ namespace {
 constexpr const char* kRealText = "5.12345678901234567E-0001";  // 23 + 2
 constexpr int kRecordLines = 45;
 
-void WriteParameterFile(TextChannel& channel) {
+// A channel on /dev/null, open for output without line flush.
+void OpenNullChannel(TextChannel& channel) {
+  BindName(channel, "/dev/null");
+  OpenForWriting(channel);
+  channel.line_flush = false;  // /dev/null is a character device
+}
+
+void WriteHeader(TextChannel& channel) {
   WriteInteger(channel, 2);
   EndLine(channel);
   WriteInteger(channel, 8);
   EndLine(channel);
   WriteInteger(channel, 15);
   EndLine(channel);
+}
+
+void WriteParameterFile(TextChannel& channel) {
+  WriteHeader(channel);
   for (int line = 0; line < kRecordLines; ++line) {
     WriteText(channel, std::string_view(kRealText, 23));
     EndLine(channel);
@@ -41,9 +52,7 @@ void WriteParameterFile(TextChannel& channel) {
 void BM_ChannelWritesParameterFile(benchmark::State& state) {
   for (auto _ : state) {
     TextChannel channel;
-    BindName(channel, "/dev/null");
-    OpenForWriting(channel);
-    channel.line_flush = false;  // /dev/null is a character device
+    OpenNullChannel(channel);
     WriteParameterFile(channel);
     CloseChannel(channel);
   }
@@ -56,15 +65,8 @@ BENCHMARK(BM_ChannelWritesParameterFile);
 void BM_ChannelWritesParameterFileInPlace(benchmark::State& state) {
   for (auto _ : state) {
     TextChannel channel;
-    BindName(channel, "/dev/null");
-    OpenForWriting(channel);
-    channel.line_flush = false;  // /dev/null is a character device
-    WriteInteger(channel, 2);
-    EndLine(channel);
-    WriteInteger(channel, 8);
-    EndLine(channel);
-    WriteInteger(channel, 15);
-    EndLine(channel);
+    OpenNullChannel(channel);
+    WriteHeader(channel);
     for (int line = 0; line < kRecordLines; ++line) {
       WriteFormattedLine<23>(channel, [](char* out) {
         std::memcpy(out, kRealText, 23);
