@@ -113,14 +113,25 @@ constexpr Uint128 AlignBelow(std::uint64_t significand, std::int32_t count) {
         (sum >> carry) | (carry << 63),
         (aligned.low >> carry) | (aligned.low & carry) | ((sum & carry) << 63)};
   }
-  Uint128 difference = Uint128(big.significand, 0) - aligned;
-  if (IsZero(difference)) return {false, 0, 0, 0};
+  // big × 2^64 − aligned, word by word: the low word only takes from zero,
+  // and borrows from the high word unless it is zero itself.
+  const std::uint64_t low = 0 - aligned.low;
+  const std::uint64_t high =
+      big.significand - aligned.high - (aligned.low != 0 ? 1 : 0);
   // Less than two binades apart nothing was shifted out; from two on the
   // difference is at least 2^126 and takes one shift at most, so the sticky
-  // bit stays below the rounding position.
-  const int shift = CountLeadingZeros(difference);
-  difference = difference << shift;
-  return {big.sign, big.exponent - shift, difference.high, difference.low};
+  // bit stays below the rounding position. A high word of zero is left only
+  // by a cancellation down to the low word, or to zero.
+  if (high != 0) [[likely]] {
+    const int shift = std::countl_zero(high);
+    // (low >> 1) >> (63 − shift) is low >> (64 − shift) without an undefined
+    // shift by 64.
+    return {big.sign, big.exponent - shift,
+            (high << shift) | ((low >> 1) >> (63 - shift)), low << shift};
+  }
+  if (low == 0) return {false, 0, 0, 0};
+  const int shift = std::countl_zero(low);
+  return {big.sign, big.exponent - 64 - shift, low << shift, 0};
 }
 
 // The exact product of two finite nonzero operands.
