@@ -5,11 +5,11 @@
 // significand and then to an integer, both to nearest with ties to even.
 //
 // Both steps are the extended arithmetic's own Multiply and RoundToInt64, on
-// operands that lie inside their short paths by construction; the functions
-// below take those short paths directly, so that none of their checks is
-// made, and the constant factor folds into the code. Each states why its
-// operands qualify; digit_string_test.cpp holds each against the general
-// operation and the processor.
+// operands that lie inside their short paths by construction; the steps
+// below are those short paths, taken directly, so that none of their checks
+// is made, and the constant factor folds into the code. Why the operands
+// qualify is stated with them; digit_string_test.cpp holds them against the
+// general operations and the processor.
 
 #include <cstdint>
 
@@ -19,20 +19,35 @@ namespace diskmaps {
 
 inline constexpr std::uint64_t kTenToThe17 = 100'000'000'000'000'000;
 
-// Multiply(m, 10^17) for a normal m in [1, 16): exponent fields kBias to
-// kBias + 3 and the integer bit set. 10^17 is exact and normal with the field
-// kBias + 56, so the fields add to 2 kBias + 56 to 2 kBias + 59, within the
-// short product's bounds (it is sure to be normal): its result is Multiply's.
-[[gnu::always_inline]] constexpr Extended TimesTenToThe17(Extended m) {
-  return extended_internal::ShortProduct(m, ExtendedFromUnsigned(kTenToThe17));
-}
+// 10^17 = kTenToThe17Significand × 2^(56 − 63), exactly.
+inline constexpr std::uint64_t kTenToThe17Significand = 0xB1A2BC2EC5000000;
+inline constexpr std::int32_t kTenToThe17Field = Extended::kExponentBias + 56;
+static_assert(ExtendedFromUnsigned(kTenToThe17) ==
+              Extended::FromBits(kTenToThe17Field, kTenToThe17Significand));
 
-// RoundToInt64(x) for x in [10^17, 1.6 × 10^18], inside [2^56, 2^61): a
-// positive normal of magnitude from 1 up to below 2^63 whose rounding cannot
-// reach 2^63, which is the short path's case, its sign known clear.
-[[gnu::always_inline]] constexpr std::uint64_t RoundToIntegerBelow2To61(
-    Extended x) {
-  return extended_internal::ShortRoundedMagnitude(x);
+// RoundToInt64(Multiply(m, 10^17)) for a normal m in [1, 16): exponent
+// fields kBias to kBias + 3, the integer bit set.
+//
+// The product: both factors are normal and their fields add to kBias + 56
+// to kBias + 59 above kBias, within the bounds of Multiply's short path, so
+// Multiply's result is that of ExactProduct and RoundSignificand, its
+// exponent field kBias + 56 to kBias + 60 (10^17 to 1.6 × 10^18 lie in
+// [2^56, 2^61)). The integer: a positive normal from 1 up to below 2^63 whose
+// rounding cannot reach 2^63 is RoundToInt64's short case, the significand
+// shifted right by kBias + 63 less the field, 3 to 7 places, rounded by the
+// bits shifted out. The fields are kept as integers throughout, never packed.
+[[gnu::always_inline]] constexpr std::uint64_t RoundedTimesTenToThe17(
+    Extended m) {
+  using extended_internal::kBias;
+  extended_internal::Exact product = extended_internal::ExactProduct(
+      false, m.BiasedExponent(), m.Significand(), kTenToThe17Field,
+      kTenToThe17Significand);
+  const std::uint64_t significand = extended_internal::RoundSignificand(
+      product.significand, product.extra, product.exponent);
+  const int shift = kBias + 63 - product.exponent;
+  const std::uint64_t integer = significand >> shift;
+  return integer +
+         extended_internal::RoundsUp(integer, significand << (64 - shift));
 }
 
 // P for m zero or normal in [1, 16); at most 1.6 × 10^18, which m just
@@ -41,7 +56,7 @@ inline constexpr std::uint64_t kTenToThe17 = 100'000'000'000'000'000;
   if (m.IsZero()) [[unlikely]] {
     return 0;
   }
-  return RoundToIntegerBelow2To61(TimesTenToThe17(m));
+  return RoundedTimesTenToThe17(m);
 }
 
 }  // namespace diskmaps

@@ -1,5 +1,5 @@
-// P = m × 10^17 by the short paths it takes, against the general paths of
-// the arithmetic and against the processor.
+// P = m × 10^17, rounded twice by the short paths that it takes, against the
+// general paths of the arithmetic and against the processor.
 
 #include "runtime/number/digit_string.h"
 
@@ -19,48 +19,31 @@ using testing::Bits;
 using testing::FromLongDouble;
 using testing::ToLongDouble;
 
-// A normal value with an exponent field from `lowest` to lowest + 3:
-// random significands, and short ones, whose products and roundings meet
-// ties.
+// A normal m in [1, 16): random significands, and short ones, whose
+// products are exact and meet the ties of both roundings.
 Extended Draw(std::mt19937_64& random, int lowest) {
   std::uint64_t significand = random() | Extended::kIntegerBit;
   if (random() % 2 == 0) significand &= ~std::uint64_t{0} << random() % 64;
-  if (random() % 4 == 0) {
-    // Exactly halfway between two integers once rounded to an integer.
-    significand = (significand & ~std::uint64_t{0} << 8) | 0x40 >> random() % 5;
-  }
   return Extended::Make(
       false, static_cast<std::uint16_t>(lowest + random() % 4), significand);
 }
 
-TEST(DigitStringTest, ProductByTenToThe17IsMultiplysOverOneToSixteen) {
+TEST(DigitStringTest, IsRoundToInt64OfMultiplyOverOneToSixteen) {
   const Extended ten_to_the_17 = ExtendedFromUnsigned(kTenToThe17);
   std::mt19937_64 random(0xD1617);
-  for (int i = 0; i < 200'000; ++i) {
+  for (int i = 0; i < 300'000; ++i) {
     const Extended m = Draw(random, Extended::kExponentBias);
-    const Extended product = TimesTenToThe17(m);
-    ASSERT_EQ(product, extended_internal::MultiplyInGeneral(m, ten_to_the_17))
+    const std::uint64_t p = RoundedTimesTenToThe17(m);
+    const Extended product =
+        extended_internal::MultiplyInGeneral(m, ten_to_the_17);
+    ASSERT_EQ(p, static_cast<std::uint64_t>(
+                     extended_internal::RoundToInt64InGeneral(product)))
         << Bits(m);
     if constexpr (testing::kLongDoubleIsExtended) {
       volatile long double factor = 1e17L;
-      ASSERT_EQ(product, FromLongDouble(ToLongDouble(m) * factor)) << Bits(m);
-    }
-  }
-}
-
-TEST(DigitStringTest, RoundingToAnIntegerIsRoundToInt64sFrom2To56To2To61) {
-  std::mt19937_64 random(0xD1618);
-  for (int i = 0; i < 200'000; ++i) {
-    // Exponent fields for 2^56 to 2^60, around 10^17 to 1.6 × 10^18.
-    const Extended x = Draw(random, Extended::kExponentBias + 56);
-    const std::uint64_t integer = RoundToIntegerBelow2To61(x);
-    ASSERT_EQ(integer, static_cast<std::uint64_t>(
-                           extended_internal::RoundToInt64InGeneral(x)))
-        << Bits(x);
-    if constexpr (testing::kLongDoubleIsExtended) {
-      ASSERT_EQ(integer,
-                static_cast<std::uint64_t>(std::llrint(ToLongDouble(x))))
-          << Bits(x);
+      ASSERT_EQ(
+          p, static_cast<std::uint64_t>(std::llrint(ToLongDouble(m) * factor)))
+          << Bits(m);
     }
   }
 }

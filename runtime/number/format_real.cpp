@@ -270,8 +270,8 @@ char* FormatRealDefault(Extended value, char* out) {
     return FormatInGeneral(value, out);
   }
   // m is normal in [1, 16).
-  return WriteText(value.Sign(), RoundToIntegerBelow2To61(TimesTenToThe17(m)),
-                   decimal_exponent, out);
+  return WriteText(value.Sign(), RoundedTimesTenToThe17(m), decimal_exponent,
+                   out);
 }
 
 }  // namespace diskmaps
