@@ -143,25 +143,44 @@ Extended SplitDecimalExponent(Extended a, std::int32_t& decimal_exponent) {
   return a;
 }
 
-// The usual split, that of a normal value from 2^-100 up to below 16: at
-// most one pass, which scales up by a power of ten from 1 to 31 (the short
-// scaling), after which the loop stops. Leaves a and the exponent untouched
-// and returns false for any other value. Of the values that the program
-// writes, only those of magnitude below 2^-100 (and zeros) miss it.
-constexpr bool SplitInOneShortPass(Extended& a,
+// The usual split, that of a normal value of magnitude from 2^-100 up to
+// below 16 (exponent fields kBias − 100 to kBias + 3): none of the loop's
+// passes if its binary exponent is 0 to 3; else one, that of an estimate from
+// -31 to -1 (for binary exponents -100 to -1), a product by 10^1 to 10^31 of
+// a normal operand well inside the short scaling's bounds; the loop stops
+// after it unless the product left [1, 16). Sets m to the magnitude split
+// and returns true, or returns false for every other value (of those that
+// the program writes, only zeros and magnitudes below 2^-100).
+inline constexpr int kShortSplitLowest = Extended::kExponentBias - 100;
+static_assert(DecimalExponentEstimate(Extended::FromBits(
+                  kShortSplitLowest, Extended::kIntegerBit)) == -31);
+static_assert(DecimalExponentEstimate(Extended::FromBits(
+                  Extended::kExponentBias - 1, Extended::kIntegerBit)) == -1);
+static_assert(IsShortScale(Extended::FromBits(kShortSplitLowest,
+                                              Extended::kIntegerBit),
+                           31) &&
+              IsShortScale(Extended::FromBits(Extended::kExponentBias - 1,
+                                              ~std::uint64_t{0}),
+                           1));
+
+constexpr bool SplitInOneShortPass(Extended value, Extended& m,
                                    std::int32_t& decimal_exponent) {
+  const auto offset =
+      static_cast<std::uint32_t>(value.BiasedExponent() - kShortSplitLowest);
+  if (offset > 103 || (value.Significand() & Extended::kIntegerBit) == 0) {
+    return false;
+  }
+  const Extended a = value.Magnitude();
   if (IsReduced(a)) {
+    m = a;
     decimal_exponent = 0;
     return true;
   }
   const std::int32_t estimate = DecimalExponentEstimate(a);
-  if (!IsShortScale(a, -estimate)) return false;
-  const Extended scaled = extended_internal::ShortProduct(
+  m = extended_internal::ShortProduct(
       a, SmallPowersOfTen[static_cast<std::size_t>(-estimate)]);
-  if (!IsReduced(scaled)) return false;
-  a = scaled;
   decimal_exponent = estimate;
-  return true;
+  return IsReduced(m);
 }
 
 // The 15 significant digits and the decimal exponent of the text, from P
@@ -263,10 +282,9 @@ char* WriteSpecialText(const char* text, int length, char* out) {
 
 // The usual value in place, without a call; the others out of line.
 char* FormatRealDefault(Extended value, char* out) {
-  Extended m = value.Magnitude();
+  Extended m;
   std::int32_t decimal_exponent = 0;
-  if (!value.IsNormal() || !SplitInOneShortPass(m, decimal_exponent))
-      [[unlikely]] {
+  if (!SplitInOneShortPass(value, m, decimal_exponent)) [[unlikely]] {
     return FormatInGeneral(value, out);
   }
   // m is normal in [1, 16).
