@@ -12,7 +12,7 @@ std::int32_t TakeIoErrorCode();
 // Builds the EInOutError of the pending code (and clears it).
 EInOutError MakeIoFailure();
 // Raises the failure of the pending code, located just after its own call.
-[[gnu::noinline]] void RaiseIoFailure();
+[[noreturn, gnu::noinline]] void RaiseIoFailure();
 
 // Raises the failure of a pending I/O code, located just after the check in
 // its caller. Returns at once when no code is pending: the test is inline,
