@@ -36,12 +36,13 @@ static_assert(ExtendedFromUnsigned(kTenToThe17) ==
 // rounding cannot reach 2^63 is RoundToInt64's short case, the significand
 // shifted right by kBias + 63 less the field, 3 to 7 places, rounded by the
 // bits shifted out. The fields are kept as integers throughout, never packed.
+//
+// m is given by its exponent field and significand.
 [[gnu::always_inline]] constexpr std::uint64_t RoundedTimesTenToThe17(
-    Extended m) {
+    std::int32_t field, std::uint64_t significand_of_m) {
   using extended_internal::kBias;
   extended_internal::Exact product = extended_internal::ExactProduct(
-      false, m.BiasedExponent(), m.Significand(), kTenToThe17Field,
-      kTenToThe17Significand);
+      false, field, significand_of_m, kTenToThe17Field, kTenToThe17Significand);
   const std::uint64_t significand = extended_internal::RoundSignificand(
       product.significand, product.extra, product.exponent);
   const int shift = kBias + 63 - product.exponent;
@@ -56,7 +57,7 @@ static_assert(ExtendedFromUnsigned(kTenToThe17) ==
   if (m.IsZero()) [[unlikely]] {
     return 0;
   }
-  return RoundedTimesTenToThe17(m);
+  return RoundedTimesTenToThe17(m.BiasedExponent(), m.Significand());
 }
 
 }  // namespace diskmaps

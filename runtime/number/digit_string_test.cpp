@@ -33,7 +33,8 @@ TEST(DigitStringTest, IsRoundToInt64OfMultiplyOverOneToSixteen) {
   std::mt19937_64 random(0xD1617);
   for (int i = 0; i < 300'000; ++i) {
     const Extended m = Draw(random, Extended::kExponentBias);
-    const std::uint64_t p = RoundedTimesTenToThe17(m);
+    const std::uint64_t p =
+        RoundedTimesTenToThe17(m.BiasedExponent(), m.Significand());
     const Extended product =
         extended_internal::MultiplyInGeneral(m, ten_to_the_17);
     ASSERT_EQ(p, static_cast<std::uint64_t>(

@@ -116,15 +116,16 @@ constexpr std::int32_t DecimalExponentEstimate(Extended a) {
 
 // The estimate is 0 exactly for the binary exponents 0 to 3, where the split
 // stops: the exponent fields kBias to kBias + 3.
-constexpr bool IsReduced(Extended a) {
-  return static_cast<std::uint16_t>(a.BiasedExponent() -
-                                    Extended::kExponentBias) < 4;
+constexpr bool IsReducedField(std::int32_t field) {
+  return static_cast<std::uint32_t>(field - Extended::kExponentBias) < 4;
 }
 static_assert([] {
   for (int field = 0; field <= Extended::kMaxBiasedExponent; ++field) {
     const Extended a = Extended::FromBits(static_cast<std::uint16_t>(field),
                                           Extended::kIntegerBit);
-    if (IsReduced(a) != (DecimalExponentEstimate(a) == 0)) return false;
+    if (IsReducedField(field) != (DecimalExponentEstimate(a) == 0)) {
+      return false;
+    }
   }
   return true;
 }());
@@ -143,14 +144,21 @@ Extended SplitDecimalExponent(Extended a, std::int32_t& decimal_exponent) {
   return a;
 }
 
+// m as its exponent field and significand, unpacked.
+struct ReducedMagnitude {
+  std::int32_t field;
+  std::uint64_t significand;
+};
+
 // The usual split, that of a normal value of magnitude from 2^-100 up to
 // below 16 (exponent fields kBias − 100 to kBias + 3): none of the loop's
 // passes if its binary exponent is 0 to 3; else one, that of an estimate from
 // -31 to -1 (for binary exponents -100 to -1), a product by 10^1 to 10^31 of
-// a normal operand well inside the short scaling's bounds; the loop stops
-// after it unless the product left [1, 16). Sets m to the magnitude split
-// and returns true, or returns false for every other value (of those that
-// the program writes, only zeros and magnitudes below 2^-100).
+// a normal operand well inside the short scaling's bounds, made as the
+// scaling makes it (Multiply's short path) but left unpacked; the loop stops
+// after it unless the product left [1, 16). Sets m and returns true, or
+// returns false for every other value (of those that the program writes,
+// only zeros and magnitudes below 2^-100).
 inline constexpr int kShortSplitLowest = Extended::kExponentBias - 100;
 static_assert(DecimalExponentEstimate(Extended::FromBits(
                   kShortSplitLowest, Extended::kIntegerBit)) == -31);
@@ -163,24 +171,28 @@ static_assert(IsShortScale(Extended::FromBits(kShortSplitLowest,
                                               ~std::uint64_t{0}),
                            1));
 
-constexpr bool SplitInOneShortPass(Extended value, Extended& m,
+constexpr bool SplitInOneShortPass(Extended value, ReducedMagnitude& m,
                                    std::int32_t& decimal_exponent) {
-  const auto offset =
-      static_cast<std::uint32_t>(value.BiasedExponent() - kShortSplitLowest);
-  if (offset > 103 || (value.Significand() & Extended::kIntegerBit) == 0) {
+  const std::int32_t field = value.BiasedExponent();
+  if (static_cast<std::uint32_t>(field - kShortSplitLowest) > 103 ||
+      (value.Significand() & Extended::kIntegerBit) == 0) {
     return false;
   }
-  const Extended a = value.Magnitude();
-  if (IsReduced(a)) {
-    m = a;
+  if (IsReducedField(field)) {
+    m = {field, value.Significand()};
     decimal_exponent = 0;
     return true;
   }
-  const std::int32_t estimate = DecimalExponentEstimate(a);
-  m = extended_internal::ShortProduct(
-      a, SmallPowersOfTen[static_cast<std::size_t>(-estimate)]);
+  const std::int32_t estimate = DecimalExponentEstimate(value);
+  const Extended power = SmallPowersOfTen[static_cast<std::size_t>(-estimate)];
+  extended_internal::Exact product = extended_internal::ExactProduct(
+      false, field, value.Significand(), power.BiasedExponent(),
+      power.Significand());
+  m.significand = extended_internal::RoundSignificand(
+      product.significand, product.extra, product.exponent);
+  m.field = product.exponent;
   decimal_exponent = estimate;
-  return IsReduced(m);
+  return IsReducedField(m.field);
 }
 
 // The 15 significant digits and the decimal exponent of the text, from P
@@ -282,14 +294,14 @@ char* WriteSpecialText(const char* text, int length, char* out) {
 
 // The usual value in place, without a call; the others out of line.
 char* FormatRealDefault(Extended value, char* out) {
-  Extended m;
+  ReducedMagnitude m{};
   std::int32_t decimal_exponent = 0;
   if (!SplitInOneShortPass(value, m, decimal_exponent)) [[unlikely]] {
     return FormatInGeneral(value, out);
   }
   // m is normal in [1, 16).
-  return WriteText(value.Sign(), RoundedTimesTenToThe17(m), decimal_exponent,
-                   out);
+  return WriteText(value.Sign(), RoundedTimesTenToThe17(m.field, m.significand),
+                   decimal_exponent, out);
 }
 
 }  // namespace diskmaps
