@@ -7,7 +7,11 @@
 // rounds P half up at its 16th decimal digit and keeps 15 digits
 // (WrittenDigits), and writes the text into the caller's buffer. Every binary
 // rounding is the extended arithmetic's (64-bit significand, to nearest, ties
-// to even), so the digits are the same on every host.
+// to even), so the digits are the same on every host. The usual value, a
+// normal one of magnitude from 2^-100 up to below 16, takes the same steps
+// in place, on the short paths of the arithmetic (SplitInOneShortPass,
+// RoundedTimesTenToThe17); every other value goes out of line
+// (FormatInGeneral).
 
 #include <array>
 #include <bit>
