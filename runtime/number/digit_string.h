@@ -45,10 +45,8 @@ static_assert(ExtendedFromUnsigned(kTenToThe17) ==
       false, field, significand_of_m, kTenToThe17Field, kTenToThe17Significand);
   const std::uint64_t significand = extended_internal::RoundSignificand(
       product.significand, product.extra, product.exponent);
-  const int shift = kBias + 63 - product.exponent;
-  const std::uint64_t integer = significand >> shift;
-  return integer +
-         extended_internal::RoundsUp(integer, significand << (64 - shift));
+  return extended_internal::RoundedShiftRight(significand,
+                                              kBias + 63 - product.exponent);
 }
 
 // P for m zero or normal in [1, 16); at most 1.6 × 10^18, which m just

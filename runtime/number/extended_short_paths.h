@@ -220,11 +220,17 @@ constexpr bool IsShortRound(Extended value) {
          (value.Significand() & kIntegerBit) != 0;
 }
 
+// significand / 2^shift rounded to an integer, for a shift from 1 to 63.
+[[gnu::always_inline]] constexpr std::uint64_t RoundedShiftRight(
+    std::uint64_t significand, std::int32_t shift) {
+  const std::uint64_t integer = significand >> shift;
+  return integer + RoundsUp(integer, significand << (64 - shift));
+}
+
 [[gnu::always_inline]] constexpr std::uint64_t ShortRoundedMagnitude(
     Extended value) {
-  const std::int32_t shift = kBias + 63 - value.BiasedExponent();
-  const std::uint64_t magnitude = value.Significand() >> shift;
-  return magnitude + RoundsUp(magnitude, value.Significand() << (64 - shift));
+  return RoundedShiftRight(value.Significand(),
+                           kBias + 63 - value.BiasedExponent());
 }
 
 // The general paths, out of line. The public operations below are always
