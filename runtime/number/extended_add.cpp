@@ -9,6 +9,51 @@
 namespace diskmaps::extended_internal {
 namespace {
 
+// The exact sum of two finite nonzero operands, the bits shifted out of the
+// smaller one kept as a sticky bit.
+[[gnu::always_inline]] constexpr Exact ExactSum(Unpacked a, Unpacked b) {
+  // The larger magnitude first, chosen without a branch: which one it is
+  // depends on the data.
+  // NOLINTBEGIN(readability-implicit-bool-conversion)
+  const bool b_larger =
+      (a.exponent < b.exponent) |
+      ((a.exponent == b.exponent) & (a.significand < b.significand));
+  // NOLINTEND(readability-implicit-bool-conversion)
+  const Unpacked big = b_larger ? b : a;
+  const Unpacked small = b_larger ? a : b;
+  const Uint128 aligned =
+      AlignBelow(small.significand, big.exponent - small.exponent);
+  if (big.sign == small.sign) {
+    const std::uint64_t sum = big.significand + aligned.high;
+    // A carry out of the top bit comes back in, the bit shifted out kept as
+    // sticky; without branches, as it is data dependent.
+    const std::uint64_t carry = sum < big.significand ? 1 : 0;
+    return {
+        big.sign, big.exponent + static_cast<std::int32_t>(carry),
+        (sum >> carry) | (carry << 63),
+        (aligned.low >> carry) | (aligned.low & carry) | ((sum & carry) << 63)};
+  }
+  // big × 2^64 − aligned, word by word: the low word only takes from zero,
+  // and borrows from the high word unless it is zero itself.
+  const std::uint64_t low = 0 - aligned.low;
+  const std::uint64_t high =
+      big.significand - aligned.high - (aligned.low != 0 ? 1 : 0);
+  // Less than two binades apart nothing was shifted out; from two on the
+  // difference is at least 2^126 and takes one shift at most, so the sticky
+  // bit stays below the rounding position. A high word of zero is left only
+  // by a cancellation down to the low word, or to zero.
+  if (high != 0) [[likely]] {
+    const int shift = std::countl_zero(high);
+    // (low >> 1) >> (63 − shift) is low >> (64 − shift) without an undefined
+    // shift by 64.
+    return {big.sign, big.exponent - shift,
+            (high << shift) | ((low >> 1) >> (63 - shift)), low << shift};
+  }
+  if (low == 0) return {false, 0, 0, 0};
+  const int shift = std::countl_zero(low);
+  return {big.sign, big.exponent - 64 - shift, low << shift, 0};
+}
+
 constexpr Outcome AddOutcome(Extended a, Extended b, bool negate_b) {
   const Kind kind_a = KindOf(a);
   const Kind kind_b = KindOf(b);

@@ -10,10 +10,10 @@
 // and hand it to RoundAndPack, which rounds it to the format, at the denormal
 // quantum below the normal range, and finds overflows. Add, Subtract and
 // Multiply first look whether both operands are normal, the usual case, with
-// a result sure to be normal: then the same exact computation runs on the
-// operands' fields as they are, and RoundNormal rounds it in place, by the
-// same rule. The conversions to double and to an integer round at their own
-// quantum, by the same RoundsUp. The operations do not raise anything
+// a result sure to be normal: then a shorter way to the same exact result
+// runs on the operands' fields as they stand, inline, and rounds in place
+// by the same rule. The conversions to double and to an integer round at
+// their own quantum, by the same RoundsUp. The operations do not raise anything
 // themselves: they return an outcome that is either the result or a
 // condition, and Finish turns a condition into the failure, located at the
 // call site of the public entry point.
@@ -125,6 +125,14 @@ constexpr bool NeedsNaNRules(Kind kind) { return kind >= Kind::kQuietNaN; }
 constexpr bool IsInvalidOperand(Kind kind) {
   return kind >= Kind::kSignalingNaN;
 }
+
+// A finite nonzero value significand × 2^(exponent − kBias − 63), with the
+// top bit of the significand set. The exponent falls below 1 for denormals.
+struct Unpacked {
+  bool sign;
+  std::int32_t exponent;
+  std::uint64_t significand;
+};
 
 constexpr Unpacked Unpack(Extended x) {
   std::int32_t exponent = x.BiasedExponent();

@@ -13,6 +13,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "runtime/number/extended.h"
 #include "runtime/number/uint128.h"
@@ -24,14 +25,6 @@ inline constexpr std::uint16_t kMaxExponent = Extended::kMaxBiasedExponent;
 inline constexpr std::int32_t kBias = Extended::kExponentBias;
 inline constexpr std::uint64_t kIntegerBit = Extended::kIntegerBit;
 inline constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-
-// A finite nonzero value significand × 2^(exponent − kBias − 63), with the
-// top bit of the significand set. The exponent falls below 1 for denormals.
-struct Unpacked {
-  bool sign;
-  std::int32_t exponent;
-  std::uint64_t significand;
-};
 
 // 1 when kept + extra / 2^64 rounds up to nearest, ties to even; else 0:
 // exactly when extra + (half − 1 + the low bit of kept) carries out of 64
@@ -65,73 +58,17 @@ struct Exact {
   std::uint64_t extra;
 };
 
-// Rounds an exact nonzero result known to stay normal (the short ways of Add,
-// Subtract and Multiply).
-[[gnu::always_inline]] constexpr Extended RoundNormal(Exact exact) {
-  const std::uint64_t significand =
-      RoundSignificand(exact.significand, exact.extra, exact.exponent);
-  return Extended::Make(exact.sign, static_cast<std::uint16_t>(exact.exponent),
-                        significand);
-}
-
 // significand × 2^64 shifted right by count ≥ 0, as two words; bits shifted
 // out below the low word are folded into its bit 0.
 constexpr Uint128 AlignBelow(std::uint64_t significand, std::int32_t count) {
   if (count < 64) [[likely]] {
-    // (significand << 1) << (63 − count) is significand << (64 − count)
-    // without an undefined shift by 64.
-    return {significand >> count, (significand << 1) << (63 - count)};
+    return ShiftRightWithinWord(Uint128(significand, 0), count);
   }
   if (count < 128) {
     const std::uint64_t lost = (significand << 1) << (127 - count);
     return {0, (significand >> (count - 64)) | (lost != 0 ? 1 : 0)};
   }
   return {0, 1};
-}
-
-// The exact sum of two finite nonzero operands, the bits shifted out of the
-// smaller one kept as a sticky bit.
-[[gnu::always_inline]] constexpr Exact ExactSum(Unpacked a, Unpacked b) {
-  // The larger magnitude first, chosen without a branch: which one it is
-  // depends on the data.
-  // NOLINTBEGIN(readability-implicit-bool-conversion)
-  const bool b_larger =
-      (a.exponent < b.exponent) |
-      ((a.exponent == b.exponent) & (a.significand < b.significand));
-  // NOLINTEND(readability-implicit-bool-conversion)
-  const Unpacked big = b_larger ? b : a;
-  const Unpacked small = b_larger ? a : b;
-  const Uint128 aligned =
-      AlignBelow(small.significand, big.exponent - small.exponent);
-  if (big.sign == small.sign) {
-    const std::uint64_t sum = big.significand + aligned.high;
-    // A carry out of the top bit comes back in, the bit shifted out kept as
-    // sticky; without branches, as it is data dependent.
-    const std::uint64_t carry = sum < big.significand ? 1 : 0;
-    return {
-        big.sign, big.exponent + static_cast<std::int32_t>(carry),
-        (sum >> carry) | (carry << 63),
-        (aligned.low >> carry) | (aligned.low & carry) | ((sum & carry) << 63)};
-  }
-  // big × 2^64 − aligned, word by word: the low word only takes from zero,
-  // and borrows from the high word unless it is zero itself.
-  const std::uint64_t low = 0 - aligned.low;
-  const std::uint64_t high =
-      big.significand - aligned.high - (aligned.low != 0 ? 1 : 0);
-  // Less than two binades apart nothing was shifted out; from two on the
-  // difference is at least 2^126 and takes one shift at most, so the sticky
-  // bit stays below the rounding position. A high word of zero is left only
-  // by a cancellation down to the low word, or to zero.
-  if (high != 0) [[likely]] {
-    const int shift = std::countl_zero(high);
-    // (low >> 1) >> (63 − shift) is low >> (64 − shift) without an undefined
-    // shift by 64.
-    return {big.sign, big.exponent - shift,
-            (high << shift) | ((low >> 1) >> (63 - shift)), low << shift};
-  }
-  if (low == 0) return {false, 0, 0, 0};
-  const int shift = std::countl_zero(low);
-  return {big.sign, big.exponent - 64 - shift, low << shift, 0};
 }
 
 // The exact product of two finite nonzero operands.
@@ -150,48 +87,147 @@ constexpr Uint128 AlignBelow(std::uint64_t significand, std::int32_t count) {
           product.low << below_top};
 }
 
-// The short way: two normal operands (exponent field 1 to all ones less one,
-// integer bit set) whose exact sum is sure to round to a normal value. Their
-// fields are then already the unpacked form, none of the rules for special
-// values applies, and the result needs neither the rounding at the denormal
-// quantum nor the overflow check. Everything else takes the general path.
+// The short ways: two normal operands (exponent field 1 to all ones less one,
+// integer bit set) whose exact result is sure to round to a normal value.
+// Their fields are then already the unpacked form, none of the rules for
+// special values applies, and the result needs neither the rounding at the
+// denormal quantum nor the overflow check. Everything else takes the general
+// path.
 //
-// The exponent fields for which a sum or a difference takes the short way.
-// Up to 0x7FFC, neither the carry of a sum nor its rounding can reach the
-// all-ones field. From 64 on, a difference that does not cancel exactly is
-// at least one unit in the last place of the smaller operand, 2^(64 − kBias −
-// 63) or more, so it is normal. The short way takes the window of 2^14 fields
-// from kShortSumLowest on (binary exponents −8191 to 8192), inside those
-// bounds: as its width is a power of two, both fields are tested at once, by
-// their offsets from its start OR-ed together.
+// They work on each operand's head, its 16 bits of sign and exponent field,
+// as it stands: a result's head is an operand's head, or the sum of both
+// heads for a product, moved by the binades that the result gains or loses,
+// never taken apart into sign and exponent and packed again. Each short way
+// takes the operands whose fields both lie in a window of a power-of-two
+// width: a field lies in it when field − lowest, kept to 15 bits, is below
+// the width, and those bits of head − lowest are the same, whatever the sign.
+// So one test looks at both heads at once.
+constexpr bool AreShortOperands(Extended a, Extended b, std::uint32_t lowest,
+                                std::uint32_t width) {
+  const std::uint32_t outside = kMaxExponent & ~(width - 1);
+  return (((a.SignAndExponent() - lowest) | (b.SignAndExponent() - lowest)) &
+          outside) == 0 &&
+         (a.Significand() & b.Significand() & kIntegerBit) != 0;
+}
+
+// A rounded normal significand under `head`, where zero stands for a carry
+// out of its top bit by the rounding: then 2^63 one binade up.
+[[gnu::always_inline]] constexpr Extended CarriedUnderHead(
+    std::int32_t head, std::uint64_t rounded) {
+  if (rounded == 0) [[unlikely]] {
+    rounded = kIntegerBit;
+    ++head;
+  }
+  return Extended::FromBits(static_cast<std::uint16_t>(head), rounded);
+}
+
+// The normal result significand + extra / 2^64 (top bit set) under `head`,
+// rounded.
+[[gnu::always_inline]] constexpr Extended RoundedUnderHead(
+    std::int32_t head, std::uint64_t significand, std::uint64_t extra) {
+  return CarriedUnderHead(head, significand + RoundsUp(significand, extra));
+}
+
+// The fields for which a sum or a difference takes the short way. Up to
+// 0x7FFC, neither the carry of a sum nor its rounding can reach the all-ones
+// field. From 64 on, a difference that does not cancel exactly is at least
+// one unit in the last place of the smaller operand, 2^(64 − kBias − 63) or
+// more, so it is normal; and a cancellation by 63 binades at most leaves a
+// field of 1 or more. The window of 2^14 fields from 0x2000 on (binary
+// exponents −8191 to 8192) lies inside those bounds.
 inline constexpr std::uint32_t kShortSumLowest = 0x2000;
 inline constexpr std::uint32_t kShortSumWidth = 0x4000;
 static_assert(kShortSumLowest >= 64 &&
               kShortSumLowest + kShortSumWidth - 1 <= kMaxExponent - 3);
 
 constexpr bool IsShortSum(Extended a, Extended b) {
-  return ((a.BiasedExponent() - kShortSumLowest) |
-          (b.BiasedExponent() - kShortSumLowest)) < kShortSumWidth &&
-         (a.Significand() & b.Significand() & kIntegerBit) != 0;
+  return AreShortOperands(a, b, kShortSumLowest, kShortSumWidth);
+}
+
+// big + aligned / 2^64, both of one sign, under big's head. A carry out of
+// the top bit halves the sum: the bit shifted out leads the extra bits, and
+// below it only whether any bit is set counts.
+[[gnu::always_inline]] constexpr Extended ShortSameSignSum(std::int32_t head,
+                                                           std::uint64_t big,
+                                                           Uint128 aligned) {
+  const std::uint64_t sum = big + aligned.high;
+  if (sum >= big) return RoundedUnderHead(head, sum, aligned.low);
+  // Rounds up when the bit shifted out is set and either a bit below it or
+  // the new last bit is.
+  const std::uint64_t halved = sum >> 1;
+  const std::uint64_t up = sum & (halved | (aligned.low != 0 ? 1 : 0)) & 1;
+  return CarriedUnderHead(head + 1, (halved | kIntegerBit) + up);
+}
+
+// big − aligned / 2^64 under big's head, for operands one binade apart or
+// more. The low word only takes from zero, and borrows from the high word
+// unless it is zero itself. From two binades apart the difference keeps its
+// top bit in the high word's top two; one binade apart it may cancel further,
+// but then the aligned operand had one bit at most in its low word, which
+// the first shift moves up, and the rest is exact.
+[[gnu::always_inline]] constexpr Extended ShortDifference(std::int32_t head,
+                                                          std::uint64_t big,
+                                                          Uint128 aligned) {
+  std::uint64_t low = 0 - aligned.low;
+  std::uint64_t high = big - aligned.high - (aligned.low != 0 ? 1 : 0);
+  if (high < kIntegerBit) {
+    high = (high << 1) | (low >> 63);
+    low <<= 1;
+    --head;
+    if (high < kIntegerBit) [[unlikely]] {
+      const int shift = std::countl_zero(high);
+      return Extended::FromBits(static_cast<std::uint16_t>(head - shift),
+                                high << shift);
+    }
+  }
+  return RoundedUnderHead(head, high, low);
+}
+
+// The difference of two significands under one field, exact: +0 when they
+// are equal, else the sign of the larger one.
+[[gnu::always_inline]] constexpr Extended ShortDifferenceInBinade(
+    std::int32_t head, std::uint64_t minuend, std::uint64_t subtrahend) {
+  std::uint64_t difference = minuend - subtrahend;
+  if (minuend < subtrahend) {
+    difference = subtrahend - minuend;
+    head ^= Extended::kSignBit;
+  }
+  if (difference == 0) return Extended();
+  const int shift = std::countl_zero(difference);
+  return Extended::FromBits(static_cast<std::uint16_t>(head - shift),
+                            difference << shift);
 }
 
 [[gnu::always_inline]] constexpr Extended ShortSum(Extended a, Extended b,
                                                    bool negate_b) {
-  const Exact sum =
-      ExactSum({a.Sign(), a.BiasedExponent(), a.Significand()},
-               {b.Sign() != negate_b, b.BiasedExponent(), b.Significand()});
-  if (sum.significand == 0) return Extended();  // exact cancellation gives +0
-  return RoundNormal(sum);
+  const std::int32_t negation = negate_b ? Extended::kSignBit : 0;
+  std::int32_t head = a.SignAndExponent();
+  const std::int32_t other_head = b.SignAndExponent();
+  const bool same_sign =
+      ((head ^ other_head ^ negation) & Extended::kSignBit) == 0;
+  // The fields' difference lies within ±2^14 in the window: it is the low 15
+  // bits of the heads' difference, sign-extended, whatever the signs.
+  std::int32_t apart =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(head - other_head)
+                                << 17) >>
+      17;
+  std::uint64_t big = a.Significand();
+  std::uint64_t small = b.Significand();
+  if (apart < 0) {
+    head = other_head ^ negation;
+    std::swap(big, small);
+    apart = -apart;
+  }
+  if (same_sign) return ShortSameSignSum(head, big, AlignBelow(small, apart));
+  if (apart == 0) return ShortDifferenceInBinade(head, big, small);
+  return ShortDifference(head, big, AlignBelow(small, apart));
 }
 
-// The short way: two normal operands (exponent field 1 to all ones less one,
-// integer bit set) whose exact product is sure to round to a normal value;
-// see Add's. A product of two normals has the exponent field ea + eb − kBias
-// + 1, less one when its top bit needs a shift, and one more when the
-// rounding carries. The short way takes both fields in the window of 2^13
-// fields from kShortProductLowest on (binary exponents −4095 to 4096), tested
-// at once as for a sum: their product's field then lies from 0x2001 to
-// 0x6001, normal.
+// The fields for which a product takes the short way. A product of two
+// normals has the field ea + eb − kBias + 1, less one when its top bit needs
+// a shift, and one more when the rounding carries. The short way takes both
+// fields in the window of 2^13 fields from 0x3000 on (binary exponents −4095
+// to 4096): their product's field then lies from 0x2001 to 0x6001, normal.
 inline constexpr std::uint32_t kShortProductLowest = 0x3000;
 inline constexpr std::uint32_t kShortProductWidth = 0x2000;
 static_assert(2 * kShortProductLowest - kBias >= 1 &&
@@ -199,15 +235,20 @@ static_assert(2 * kShortProductLowest - kBias >= 1 &&
                   kMaxExponent);
 
 constexpr bool IsShortProduct(Extended a, Extended b) {
-  return ((a.BiasedExponent() - kShortProductLowest) |
-          (b.BiasedExponent() - kShortProductLowest)) < kShortProductWidth &&
-         (a.Significand() & b.Significand() & kIntegerBit) != 0;
+  return AreShortOperands(a, b, kShortProductLowest, kShortProductWidth);
 }
 
+// The product's head is the sum of the heads less kBias − 1: the two sign
+// bits add to their exclusive or in bit 15 and a carry beyond 16 bits, which
+// the packing drops; the fields add below them without reaching bit 15.
 [[gnu::always_inline]] constexpr Extended ShortProduct(Extended a, Extended b) {
-  return RoundNormal(ExactProduct(a.Sign() != b.Sign(), a.BiasedExponent(),
-                                  a.Significand(), b.BiasedExponent(),
-                                  b.Significand()));
+  std::int32_t head = a.SignAndExponent() + b.SignAndExponent() + 1 - kBias;
+  Uint128 product = MultiplyWide(a.Significand(), b.Significand());
+  if (product.high < kIntegerBit) {
+    product = product << 1;
+    --head;
+  }
+  return RoundedUnderHead(head, product.high, product.low);
 }
 
 // The usual case of RoundToInt64: a normal value of magnitude from 1 up to
@@ -231,6 +272,14 @@ constexpr bool IsShortRound(Extended value) {
     Extended value) {
   return RoundedShiftRight(value.Significand(),
                            kBias + 63 - value.BiasedExponent());
+}
+
+// A result of a general path, rebuilt from its two fields. Joined with a
+// short way's result, which the compiler holds as two scalars, it stays in
+// registers; the object as it comes back from a call would be joined in
+// memory.
+[[gnu::always_inline]] constexpr Extended Rebuilt(Extended value) {
+  return Extended::FromBits(value.SignAndExponent(), value.Significand());
 }
 
 // The general paths, out of line. The public operations below are always
@@ -260,21 +309,24 @@ std::int64_t RoundToInt64InGeneral(Extended value);
 
 [[gnu::always_inline]] inline Extended Add(Extended a, Extended b) {
   if (!extended_internal::IsShortSum(a, b)) [[unlikely]] {
-    return extended_internal::AddInGeneral(a, b, false);
+    return extended_internal::Rebuilt(
+        extended_internal::AddInGeneral(a, b, false));
   }
   return extended_internal::ShortSum(a, b, false);
 }
 
 [[gnu::always_inline]] inline Extended Subtract(Extended a, Extended b) {
   if (!extended_internal::IsShortSum(a, b)) [[unlikely]] {
-    return extended_internal::AddInGeneral(a, b, true);
+    return extended_internal::Rebuilt(
+        extended_internal::AddInGeneral(a, b, true));
   }
   return extended_internal::ShortSum(a, b, true);
 }
 
 [[gnu::always_inline]] inline Extended Multiply(Extended a, Extended b) {
   if (!extended_internal::IsShortProduct(a, b)) [[unlikely]] {
-    return extended_internal::MultiplyInGeneral(a, b);
+    return extended_internal::Rebuilt(
+        extended_internal::MultiplyInGeneral(a, b));
   }
   return extended_internal::ShortProduct(a, b);
 }

@@ -199,5 +199,68 @@ TEST(ExtendedNormalOperandsTest, TiesCarriesStickyBitsAndRangeEdges) {
   }
 }
 
+// Normal operands around every edge of the inline short ways of Add,
+// Subtract and Multiply: fields at the borders of their windows and at the
+// extremes of the range, inside and out; exponent differences at which a
+// sum's alignment changes (none, one binade that may cancel far, a whole
+// word, past it, at the window's width); significands that carry, cancel
+// exactly or meet ties; every sign. The processor decides value and
+// condition.
+TEST(ExtendedNormalOperandsTest, EdgesOfTheShortWays) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
+  const int fields[] = {1,      0x1FFF, 0x2000, 0x2FFF, 0x3000, kBias,
+                        0x4FFF, 0x5000, 0x5FFF, 0x6000, 0x7FFE};
+  const int offsets[] = {0,  1,   2,   3,   63,     64,     65,
+                         66, 127, 128, 129, 0x1FFF, 0x3FFF, 0x4000};
+  const std::uint64_t significands[] = {kIntegerBit,        kIntegerBit | 1,
+                                        kIntegerBit | 3,    0xBFFFFFFFFFFFFFFF,
+                                        0xC000000000000000, 0xD3A1F2C4B5E69708,
+                                        ~std::uint64_t{1},  ~std::uint64_t{0}};
+  const BinaryCase operations[] = {{"Add", Add, HardAdd},
+                                   {"Subtract", Subtract, HardSubtract},
+                                   {"Multiply", Multiply, HardMultiply}};
+  int mismatches = 0;
+  for (const int field : fields) {
+    for (const int offset : offsets) {
+      for (const int other_field : {field + offset, field - offset}) {
+        if (other_field < 1 || other_field >= kMaxExponent) continue;
+        for (const std::uint64_t significand : significands) {
+          for (const std::uint64_t other_significand : significands) {
+            for (int signs = 0; signs < 4; ++signs) {
+              const Extended a = Extended::Make(
+                  (signs & 1) != 0, static_cast<std::uint16_t>(field),
+                  significand);
+              const Extended b = Extended::Make(
+                  (signs & 2) != 0, static_cast<std::uint16_t>(other_field),
+                  other_significand);
+              for (const BinaryCase& operation : operations) {
+                Extended soft;
+                const Raised soft_raised =
+                    InSoftware([&] { return operation.soft(a, b); }, soft);
+                volatile long double hard_value = 0;
+                const Raised hard_raised = OnProcessor([&] {
+                  hard_value = operation.hard(ToLongDouble(a), ToLongDouble(b));
+                });
+                if (!Agree(
+                        [&] {
+                          return std::string(operation.name) + "(" + Bits(a) +
+                                 ", " + Bits(b) + ") = " + Bits(soft) +
+                                 ", processor " +
+                                 Bits(FromLongDouble(hard_value));
+                        },
+                        soft_raised, soft, hard_raised,
+                        FromLongDouble(hard_value)) &&
+                    ++mismatches == kMaxReportedMismatches) {
+                  return;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace diskmaps

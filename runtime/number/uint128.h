@@ -253,6 +253,22 @@ constexpr std::uint64_t DivideWide(Uint128 dividend, std::uint64_t divisor,
 #endif
 }
 
+// Shifts right by 0 to 63 bits. On x86-64 one double shift and one shift,
+// where the compiler, not told that the count stays below 64, would select
+// between the halves for a count of 64 or more.
+constexpr Uint128 ShiftRightWithinWord(Uint128 value, int count) {
+#if DISKMAPS_NATIVE_UINT128 && defined(__x86_64__)
+  if (!std::is_constant_evaluated()) {
+    __asm__("shrdq %%cl, %[high], %[low]\n\tshrq %%cl, %[high]"
+            : [low] "+r"(value.low), [high] "+r"(value.high)
+            : "c"(count)
+            : "cc");
+    return value;
+  }
+#endif
+  return value >> count;
+}
+
 // Shifts right by `count` ≥ 0, folding every bit shifted out into bit 0.
 constexpr Uint128 ShiftRightJam(Uint128 value, int count) {
   if (count <= 0) return value;
