@@ -125,7 +125,12 @@ constexpr bool AreShortOperands(Extended a, Extended b, std::uint32_t lowest,
 // rounded.
 [[gnu::always_inline]] constexpr Extended RoundedUnderHead(
     std::int32_t head, std::uint64_t significand, std::uint64_t extra) {
-  return CarriedUnderHead(head, significand + RoundsUp(significand, extra));
+  // Below half a unit, or a tie with an even significand: kept.
+  if (static_cast<std::int64_t>(extra) >= 0 ||
+      ((extra << 1) == 0 && (significand & 1) == 0)) {
+    return Extended::FromBits(static_cast<std::uint16_t>(head), significand);
+  }
+  return CarriedUnderHead(head, significand + 1);
 }
 
 // The fields for which a sum or a difference takes the short way. Up to
@@ -198,29 +203,86 @@ constexpr bool IsShortSum(Extended a, Extended b) {
                             difference << shift);
 }
 
-[[gnu::always_inline]] constexpr Extended ShortSum(Extended a, Extended b,
-                                                   bool negate_b) {
-  const std::int32_t negation = negate_b ? Extended::kSignBit : 0;
-  std::int32_t head = a.SignAndExponent();
-  const std::int32_t other_head = b.SignAndExponent();
-  const bool same_sign =
-      ((head ^ other_head ^ negation) & Extended::kSignBit) == 0;
+// Any two operands of the window, in either order and any distance apart.
+[[gnu::always_inline]] constexpr Extended ShortSumOfAnyPair(
+    std::int32_t head, std::uint64_t big, std::int32_t other_head,
+    std::uint64_t small) {
+  const bool same_sign = ((head ^ other_head) & Extended::kSignBit) == 0;
   // The fields' difference lies within ±2^14 in the window: it is the low 15
   // bits of the heads' difference, sign-extended, whatever the signs.
   std::int32_t apart =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(head - other_head)
                                 << 17) >>
       17;
-  std::uint64_t big = a.Significand();
-  std::uint64_t small = b.Significand();
   if (apart < 0) {
-    head = other_head ^ negation;
+    head = other_head;
     std::swap(big, small);
     apart = -apart;
+  }
+  // 66 binades or more below, the smaller operand is less than a quarter of
+  // a unit in the last place of the larger one, or of the value below it
+  // when a difference leaves the larger one's binade: the rounded result is
+  // the larger operand.
+  if (apart >= 66) {
+    return Extended::FromBits(static_cast<std::uint16_t>(head), big);
   }
   if (same_sign) return ShortSameSignSum(head, big, AlignBelow(small, apart));
   if (apart == 0) return ShortDifferenceInBinade(head, big, small);
   return ShortDifference(head, big, AlignBelow(small, apart));
+}
+
+// a + b, or a − b: b's head as it enters the sum, its sign turned for a
+// difference, is the other head. Of one sign, the heads differ as the
+// fields do; of opposite signs, the head less the other head with its sign
+// turned does. The usual cases, a's field the larger and less than a word
+// apart, are tested first, each by one comparison: a sum of one sign first
+// for Add, a difference of opposite signs first for Subtract, as most
+// operands share their sign.
+[[gnu::always_inline]] constexpr Extended ShortSum(Extended a, Extended b,
+                                                   bool negate_b) {
+  const std::int32_t head = a.SignAndExponent();
+  const std::int32_t other_head =
+      b.SignAndExponent() ^ (negate_b ? Extended::kSignBit : 0);
+  const std::int32_t alike_apart = head - other_head;
+  const std::int32_t unlike_apart = head - (other_head ^ Extended::kSignBit);
+  // A sum of one sign, or a difference, with the larger field first.
+  const auto alike = [](std::int32_t big_head, std::uint64_t big,
+                        std::uint64_t small, std::int32_t apart) {
+    return ShortSameSignSum(big_head, big,
+                            ShiftRightWithinWord(Uint128(small, 0), apart));
+  };
+  const auto unlike = [](std::int32_t big_head, std::uint64_t big,
+                         std::uint64_t small, std::int32_t apart) {
+    return ShortDifference(big_head, big,
+                           ShiftRightWithinWord(Uint128(small, 0), apart));
+  };
+  const auto below_a_word = [](std::int32_t apart) {
+    return static_cast<std::uint32_t>(apart) < 64;
+  };
+  const auto from_one_to_a_word = [](std::int32_t apart) {
+    return static_cast<std::uint32_t>(apart - 1) < 63;
+  };
+  const std::uint64_t sa = a.Significand();
+  const std::uint64_t sb = b.Significand();
+  if (!negate_b) {
+    if (below_a_word(alike_apart)) return alike(head, sa, sb, alike_apart);
+    if (below_a_word(-alike_apart)) {
+      return alike(other_head, sb, sa, -alike_apart);
+    }
+  }
+  if (from_one_to_a_word(unlike_apart)) {
+    return unlike(head, sa, sb, unlike_apart);
+  }
+  if (from_one_to_a_word(-unlike_apart)) {
+    return unlike(other_head, sb, sa, -unlike_apart);
+  }
+  if (negate_b) {
+    if (below_a_word(alike_apart)) return alike(head, sa, sb, alike_apart);
+    if (below_a_word(-alike_apart)) {
+      return alike(other_head, sb, sa, -alike_apart);
+    }
+  }
+  return ShortSumOfAnyPair(head, a.Significand(), other_head, b.Significand());
 }
 
 // The fields for which a product takes the short way. A product of two

@@ -210,8 +210,8 @@ TEST(ExtendedNormalOperandsTest, EdgesOfTheShortWays) {
   SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
   const int fields[] = {1,      0x1FFF, 0x2000, 0x2FFF, 0x3000, kBias,
                         0x4FFF, 0x5000, 0x5FFF, 0x6000, 0x7FFE};
-  const int offsets[] = {0,  1,   2,   3,   63,     64,     65,
-                         66, 127, 128, 129, 0x1FFF, 0x3FFF, 0x4000};
+  const int offsets[] = {0,  1,   2,   3,   63,     64,     65,    66,
+                         67, 127, 128, 129, 0x1FFF, 0x3FFF, 0x4000};
   const std::uint64_t significands[] = {kIntegerBit,        kIntegerBit | 1,
                                         kIntegerBit | 3,    0xBFFFFFFFFFFFFFFF,
                                         0xC000000000000000, 0xD3A1F2C4B5E69708,
