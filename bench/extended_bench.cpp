@@ -27,33 +27,45 @@ struct Operands {
 
 using testing::ToLongDouble;
 
-Extended RandomNormal(std::mt19937_64& engine, bool positive) {
-  const auto exponent = static_cast<std::uint16_t>(Extended::kExponentBias -
-                                                   300 + engine() % 600);
+// Exponents spread over 2 × spread + 1 binades around 1.
+Extended RandomNormal(std::mt19937_64& engine, bool positive, int spread) {
+  const auto exponent = static_cast<std::uint16_t>(
+      Extended::kExponentBias - spread + engine() % (2 * spread + 1));
   const bool sign = positive ? false : (engine() & 1) != 0;
   return Extended::Make(sign, exponent, engine() | Extended::kIntegerBit);
 }
 
+Operands MakeOperands(int spread) {
+  std::mt19937_64 engine(20261211);
+  Operands made;
+  for (std::size_t i = 0; i < kOperandCount; ++i) {
+    const Extended a = RandomNormal(engine, /*positive=*/false, spread);
+    const Extended b = RandomNormal(engine, /*positive=*/false, spread);
+    made.soft_a.push_back(a);
+    made.soft_b.push_back(b);
+    made.hard_a.push_back(ToLongDouble(a));
+    made.hard_b.push_back(ToLongDouble(b));
+  }
+  return made;
+}
+
+// Most pairs lie further apart than a significand is long.
 const Operands& SharedOperands() {
-  static const Operands operands = [] {
-    std::mt19937_64 engine(20261211);
-    Operands made;
-    for (std::size_t i = 0; i < kOperandCount; ++i) {
-      const Extended a = RandomNormal(engine, /*positive=*/false);
-      const Extended b = RandomNormal(engine, /*positive=*/false);
-      made.soft_a.push_back(a);
-      made.soft_b.push_back(b);
-      made.hard_a.push_back(ToLongDouble(a));
-      made.hard_b.push_back(ToLongDouble(b));
-    }
-    return made;
-  }();
+  static const Operands operands = MakeOperands(300);
   return operands;
 }
 
-template <Extended (*Operation)(Extended, Extended)>
+// Pairs at most four binades apart, as the map's values are: the sums and
+// differences align, carry and cancel within the significand.
+const Operands& NearOperands() {
+  static const Operands operands = MakeOperands(2);
+  return operands;
+}
+
+template <Extended (*Operation)(Extended, Extended),
+          const Operands& (*Set)() = SharedOperands>
 void BM_SoftBinary(benchmark::State& state) {
-  const Operands& operands = SharedOperands();
+  const Operands& operands = Set();
   for (auto _ : state) {
     for (std::size_t i = 0; i < kOperandCount; ++i) {
       Extended result = Operation(operands.soft_a[i], operands.soft_b[i]);
@@ -209,6 +221,9 @@ BENCHMARK(BM_HardSubtract);
 BENCHMARK(BM_SoftBinary<Multiply>)->Name("BM_SoftMultiply");
 BENCHMARK(BM_HardMultiply);
 BENCHMARK(BM_SoftBinary<Divide>)->Name("BM_SoftDivide");
+BENCHMARK(BM_SoftBinary<Add, NearOperands>)->Name("BM_SoftAddNear");
+BENCHMARK(BM_SoftBinary<Subtract, NearOperands>)->Name("BM_SoftSubtractNear");
+BENCHMARK(BM_SoftBinary<Multiply, NearOperands>)->Name("BM_SoftMultiplyNear");
 BENCHMARK(BM_HardDivide);
 BENCHMARK(BM_SoftSquareRoot);
 BENCHMARK(BM_HardSquareRoot);
