@@ -150,18 +150,19 @@ constexpr bool IsShortSum(Extended a, Extended b) {
 }
 
 // big + aligned / 2^64, both of one sign, under big's head. A carry out of
-// the top bit halves the sum: the bit shifted out leads the extra bits, and
-// below it only whether any bit is set counts.
+// the top bit halves the sum: the bit shifted out is then the rounding bit,
+// and below it only whether any bit is set counts.
 [[gnu::always_inline]] constexpr Extended ShortSameSignSum(std::int32_t head,
                                                            std::uint64_t big,
                                                            Uint128 aligned) {
   const std::uint64_t sum = big + aligned.high;
   if (sum >= big) return RoundedUnderHead(head, sum, aligned.low);
-  // Rounds up when the bit shifted out is set and either a bit below it or
-  // the new last bit is.
-  const std::uint64_t halved = sum >> 1;
-  const std::uint64_t up = sum & (halved | (aligned.low != 0 ? 1 : 0)) & 1;
-  return CarriedUnderHead(head + 1, (halved | kIntegerBit) + up);
+  // Kept when the bit shifted out is clear, or alone with an even result.
+  const std::uint64_t halved = (sum >> 1) | kIntegerBit;
+  if ((sum & 1) == 0 || (aligned.low == 0 && (halved & 1) == 0)) {
+    return Extended::FromBits(static_cast<std::uint16_t>(head + 1), halved);
+  }
+  return CarriedUnderHead(head + 1, halved + 1);
 }
 
 // big − aligned / 2^64 under big's head, for operands one binade apart or
