@@ -1,15 +1,12 @@
 #pragma once
 
 // The short paths of Add, Subtract, Multiply and RoundToInt64, inline in
-// every caller, and the exact arithmetic that
-// they share with the general paths of runtime/number/extended_*.cpp. The
-// short path of an operation takes the usual case, normal operands with a
-// result sure to be normal: there the operands' fields are already the
-// unpacked form, no rule for special values applies, and nothing can be
-// raised. Every other case calls the general path, out of line, which
-// locates a failure at its own call site: inside the caller of the public
-// operation, where the short path is inlined. extended.h includes this
-// header at its end; nothing else does.
+// every caller, and the exact arithmetic that they share with the general
+// paths of runtime/number/extended_*.cpp. Every case that a short path does
+// not take calls the general path, out of line, which locates a failure at
+// its own call site: inside the caller of the public operation, where the
+// short path is inlined. extended.h includes this header at its end;
+// nothing else does.
 
 #include <bit>
 #include <cstdint>
@@ -122,7 +119,8 @@ constexpr bool AreShortOperands(Extended a, Extended b, std::uint32_t lowest,
 }
 
 // The normal result significand + extra / 2^64 (top bit set) under `head`,
-// rounded.
+// rounded by the rule of RoundsUp, the sign of the extra bits looked at
+// first: a result below half a unit, the most common, needs nothing more.
 [[gnu::always_inline]] constexpr Extended RoundedUnderHead(
     std::int32_t head, std::uint64_t significand, std::uint64_t extra) {
   // Below half a unit, or a tie with an even significand: kept.
@@ -235,10 +233,11 @@ constexpr bool IsShortSum(Extended a, Extended b) {
 // a + b, or a − b: b's head as it enters the sum, its sign turned for a
 // difference, is the other head. Of one sign, the heads differ as the
 // fields do; of opposite signs, the head less the other head with its sign
-// turned does. The usual cases, a's field the larger and less than a word
-// apart, are tested first, each by one comparison: a sum of one sign first
-// for Add, a difference of opposite signs first for Subtract, as most
-// operands share their sign.
+// turned does. The usual cases, fields less than a word apart, are tested
+// first, each order of the operands by one comparison: sums of one sign
+// first for Add, differences first for Subtract, as most operands share
+// their sign. A difference within one binade, and operands a word or more
+// apart, take the way of any pair.
 [[gnu::always_inline]] constexpr Extended ShortSum(Extended a, Extended b,
                                                    bool negate_b) {
   const std::int32_t head = a.SignAndExponent();
@@ -283,7 +282,7 @@ constexpr bool IsShortSum(Extended a, Extended b) {
       return alike(other_head, sb, sa, -alike_apart);
     }
   }
-  return ShortSumOfAnyPair(head, a.Significand(), other_head, b.Significand());
+  return ShortSumOfAnyPair(head, sa, other_head, sb);
 }
 
 // The fields for which a product takes the short way. A product of two
