@@ -57,7 +57,9 @@ struct FixedPoint {
 // X × 2^64 by more than 0 and less than Q / 2^shift + 1, that is
 // X' − X < Q / 2^(64 + shift) + 2^-64. For c = 17 (Q below 10^18) and
 // shift = 54 that is below 3.1 × 10^-18; for c = 18 (Q below 1.7 × 10^18)
-// and shift = 57, below 7 × 10^-19. The products stay below 2^123.
+// and shift = 57, below 7 × 10^-19. The products stay below 2^123. The + 1
+// never carries out of the fraction: that would make X' a whole number, and
+// X, a multiple of 10^-c below it, at least 10^-c away.
 template <int kPowerOfTen, int kShift>
 constexpr FixedPoint DividedByPowerOfTen(std::uint64_t q) {
   constexpr std::uint64_t kMultiplier = [] {
@@ -69,9 +71,8 @@ constexpr FixedPoint DividedByPowerOfTen(std::uint64_t q) {
                       remainder) +
            1;
   }();
-  const Uint128 scaled =
-      (MultiplyWide(q, kMultiplier) >> kShift) + Uint128::From(1);
-  return {scaled.high, scaled.low};
+  const Uint128 scaled = MultiplyWide(q, kMultiplier) >> kShift;
+  return {scaled.high, scaled.low + 1};
 }
 
 // Writes the first 2 × count digits of fraction / 2^64, two at a time: each
