@@ -69,7 +69,7 @@ constexpr std::uint64_t RoundsUpTwice(std::uint64_t kept, std::uint64_t extra,
   const int e = field - Extended::kExponentBias;
   const Uint128 x = MultiplyWide(significand_of_m, kFiveToThe17 << (18 + e));
   // x.high ≥ 2^56: its leading zeros are counted without a test for zero.
-  const std::uint64_t h = std::uint64_t{1} << (63 - __builtin_clzll(x.high));
+  const std::uint64_t h = std::uint64_t{1} << (63 ^ __builtin_clzll(x.high));
   return x.high + RoundsUpTwice(x.high, x.low, h);
 }
 

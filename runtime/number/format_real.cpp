@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "runtime/number/decimal.h"
 #include "runtime/number/digit_string.h"
@@ -178,40 +179,56 @@ char* WriteSpecialText(const char* text, int length, char* out) {
   return out + kRealTextLength;
 }
 
-// The sign, the 15 written digits with the point after the first, and "E",
-// from the sign and P; returns the decimal exponent K after its step.
+// Two characters at `out`, by one two-byte copy at run time.
+constexpr void WriteTwoCharacters(std::uint32_t first, std::uint32_t second,
+                                  char* out) {
+  if (std::is_constant_evaluated()) {
+    out[0] = static_cast<char>(first);
+    out[1] = static_cast<char>(second);
+    return;
+  }
+  const auto word = static_cast<std::uint16_t>(
+      std::endian::native == std::endian::little ? first | second << 8
+                                                 : first << 8 | second);
+  std::memcpy(out, &word, 2);
+}
+
+// The sign, the 15 written digits with the point after the first, from the
+// sign and P; returns the decimal exponent K after its step.
 [[gnu::always_inline]] inline std::int32_t WriteSignificand(
     bool sign, std::uint64_t p, std::int32_t decimal_exponent, char* out) {
   const FixedPoint digits = WrittenDigits(p, decimal_exponent);
   out[0] = sign ? '-' : ' ';
-  out[1] = static_cast<char>('0' + digits.integer);
-  out[2] = '.';
+  WriteTwoCharacters('0' + static_cast<std::uint32_t>(digits.integer), '.',
+                     out + 1);
   WriteFractionDigits(digits.fraction, kFractionPairs, out + 3);
-  out[17] = 'E';
   return decimal_exponent;
 }
 
-// The sign and the four digits of the decimal exponent K; |K| ≤ 4951 for
-// every extended real.
+// |K|, as the unsigned magnitude of a signed 32-bit K.
+constexpr std::uint32_t Magnitude(std::int32_t decimal_exponent) {
+  return decimal_exponent < 0
+             ? 0u - static_cast<std::uint32_t>(decimal_exponent)
+             : static_cast<std::uint32_t>(decimal_exponent);
+}
+
+// "E", the sign and the four digits of the decimal exponent K; |K| ≤ 4951
+// for every extended real.
 [[gnu::always_inline]] inline void WriteExponent(std::int32_t decimal_exponent,
                                                  char* out) {
-  const auto magnitude = static_cast<std::uint32_t>(
-      decimal_exponent < 0 ? -decimal_exponent : decimal_exponent);
-  out[0] = decimal_exponent < 0 ? '-' : '+';
-  WriteDigitPair(magnitude / 100, out + 1);
-  WriteDigitPair(magnitude % 100, out + 3);
+  const std::uint32_t magnitude = Magnitude(decimal_exponent);
+  WriteTwoCharacters('E', decimal_exponent < 0 ? '-' : '+', out);
+  WriteDigitPair(magnitude / 100, out + 2);
+  WriteDigitPair(magnitude % 100, out + 4);
 }
 
 // The same for |K| below 100, whose upper pair is "00": the usual value's K,
 // from -31 to 1.
 [[gnu::always_inline]] inline void WriteTwoDigitExponent(
     std::int32_t decimal_exponent, char* out) {
-  const auto magnitude = static_cast<std::uint32_t>(
-      decimal_exponent < 0 ? -decimal_exponent : decimal_exponent);
-  out[0] = decimal_exponent < 0 ? '-' : '+';
-  out[1] = '0';
-  out[2] = '0';
-  WriteDigitPair(magnitude, out + 3);
+  WriteTwoCharacters('E', decimal_exponent < 0 ? '-' : '+', out);
+  WriteTwoCharacters('0', '0', out + 2);
+  WriteDigitPair(Magnitude(decimal_exponent), out + 4);
 }
 
 // Every value, by the steps as they stand.
@@ -230,7 +247,7 @@ char* WriteSpecialText(const char* text, int length, char* out) {
       SplitDecimalExponent(CanonicalMagnitude(value), decimal_exponent);
   WriteExponent(WriteSignificand(value.Sign(), BuildDigitString(m),
                                  decimal_exponent, out),
-                out + 18);
+                out + 17);
   return out + kRealTextLength;
 }
 
@@ -247,7 +264,7 @@ char* FormatRealDefault(Extended value, char* out) {
       WriteSignificand(value.Sign(),
                        RoundedTimesTenToThe17(m.field, m.significand),
                        decimal_exponent, out),
-      out + 18);
+      out + 17);
   return out + kRealTextLength;
 }
 

@@ -74,11 +74,13 @@ inline constexpr std::size_t kUsualFieldCount = 104;
 
 // The split of a usual value by its exponent field: the factor 10^−K by its
 // significand and exponent field, the estimate K (from -31 to 0), and the
-// largest significand whose product stays below 16. Where K is 0 the factor
-// is 1, by which the product is exact: the value itself.
+// highest significand whose product stays below 16, less the integer bit (so
+// that one unsigned comparison of a significand less the integer bit tests
+// both). Where K is 0 the factor is 1, by which the product is exact: the
+// value itself.
 struct UsualScaling {
   std::uint64_t significand;
-  std::uint64_t highest_significand;
+  std::uint64_t highest_significand_less_integer_bit;
   std::int16_t field;
   std::int16_t decimal_exponent;
 };
@@ -110,7 +112,7 @@ inline constexpr std::array<UsualScaling, kUsualFieldCount> kUsualScalings =
           }
           high = low;
         }
-        scalings[i] = {power.Significand(), high,
+        scalings[i] = {power.Significand(), high - Extended::kIntegerBit,
                        static_cast<std::int16_t>(power.BiasedExponent()),
                        static_cast<std::int16_t>(estimate)};
       }
@@ -127,13 +129,18 @@ static_assert(kUsualScalings.front().decimal_exponent == -31 &&
               kUsualScalings.back().decimal_exponent == 0);
 
 // A usual value: normal, with an exponent field from kUsualLowestField on,
-// and a significand up to the highest of its field (one test: from the
-// integer bit on, up to that highest one).
+// and a significand from the integer bit up to the highest of its field.
 constexpr bool IsUsualValue(Extended value) {
   const std::uint32_t index = value.BiasedExponent() - kUsualLowestField;
   return index < kUsualFieldCount &&
          value.Significand() - Extended::kIntegerBit <=
-             kUsualScalings[index].highest_significand - Extended::kIntegerBit;
+             kUsualScalings[index].highest_significand_less_integer_bit;
+}
+
+// The highest significand that the split takes in the field at `index`.
+constexpr std::uint64_t HighestUsualSignificand(std::size_t index) {
+  return kUsualScalings[index].highest_significand_less_integer_bit +
+         Extended::kIntegerBit;
 }
 
 // m and K of a usual value.
@@ -153,7 +160,7 @@ constexpr bool IsUsualValue(Extended value) {
 static_assert([] {
   for (std::size_t i = 0; i < kUsualFieldCount; ++i) {
     const auto field = static_cast<std::uint16_t>(kUsualLowestField + i);
-    const std::uint64_t highest = kUsualScalings[i].highest_significand;
+    const std::uint64_t highest = HighestUsualSignificand(i);
     std::int32_t decimal_exponent = 0;
     for (const std::uint64_t significand : {Extended::kIntegerBit, highest}) {
       const Extended value = Extended::FromBits(field, significand);

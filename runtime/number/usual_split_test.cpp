@@ -32,7 +32,7 @@ Extended Draw(std::mt19937_64& random) {
     case 1: {
       const std::size_t index = field - kUsualLowestField;
       if (index < kUsualFieldCount) {
-        significand = kUsualScalings[index].highest_significand +
+        significand = HighestUsualSignificand(index) +
                       static_cast<std::uint64_t>(random() % 5) - 2;
         significand |= Extended::kIntegerBit;
       }
