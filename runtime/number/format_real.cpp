@@ -179,18 +179,24 @@ char* WriteSpecialText(const char* text, int length, char* out) {
   return out + kRealTextLength;
 }
 
-// Two characters at `out`, by one two-byte copy at run time.
-constexpr void WriteTwoCharacters(std::uint32_t first, std::uint32_t second,
-                                  char* out) {
+// Characters at `out`, as many as the bytes of Word (two or four), by one
+// copy of a Word at run time.
+template <typename Word>
+constexpr void WriteCharacters(
+    const std::array<std::uint32_t, sizeof(Word)>& characters, char* out) {
   if (std::is_constant_evaluated()) {
-    out[0] = static_cast<char>(first);
-    out[1] = static_cast<char>(second);
+    for (std::size_t i = 0; i < sizeof(Word); ++i) {
+      out[i] = static_cast<char>(characters[i]);
+    }
     return;
   }
-  const auto word = static_cast<std::uint16_t>(
-      std::endian::native == std::endian::little ? first | second << 8
-                                                 : first << 8 | second);
-  std::memcpy(out, &word, 2);
+  Word word = 0;
+  for (std::size_t i = 0; i < sizeof(Word); ++i) {
+    const std::size_t place =
+        std::endian::native == std::endian::little ? i : sizeof(Word) - 1 - i;
+    word = static_cast<Word>(word | characters[i] << (8 * place));
+  }
+  std::memcpy(out, &word, sizeof word);
 }
 
 // The sign, the 15 written digits with the point after the first, from the
@@ -199,10 +205,15 @@ constexpr void WriteTwoCharacters(std::uint32_t first, std::uint32_t second,
     bool sign, std::uint64_t p, std::int32_t decimal_exponent, char* out) {
   const FixedPoint digits = WrittenDigits(p, decimal_exponent);
   out[0] = sign ? '-' : ' ';
-  WriteTwoCharacters('0' + static_cast<std::uint32_t>(digits.integer), '.',
-                     out + 1);
+  WriteCharacters<std::uint16_t>(
+      {'0' + static_cast<std::uint32_t>(digits.integer), '.'}, out + 1);
   WriteFractionDigits(digits.fraction, kFractionPairs, out + 3);
   return decimal_exponent;
+}
+
+// The sign of K as a character.
+constexpr std::uint32_t ExponentSign(std::int32_t decimal_exponent) {
+  return decimal_exponent < 0 ? '-' : '+';
 }
 
 // |K|, as the unsigned magnitude of a signed 32-bit K.
@@ -217,7 +228,7 @@ constexpr std::uint32_t Magnitude(std::int32_t decimal_exponent) {
 [[gnu::always_inline]] inline void WriteExponent(std::int32_t decimal_exponent,
                                                  char* out) {
   const std::uint32_t magnitude = Magnitude(decimal_exponent);
-  WriteTwoCharacters('E', decimal_exponent < 0 ? '-' : '+', out);
+  WriteCharacters<std::uint16_t>({'E', ExponentSign(decimal_exponent)}, out);
   WriteDigitPair(magnitude / 100, out + 2);
   WriteDigitPair(magnitude % 100, out + 4);
 }
@@ -226,8 +237,8 @@ constexpr std::uint32_t Magnitude(std::int32_t decimal_exponent) {
 // from -31 to 1.
 [[gnu::always_inline]] inline void WriteTwoDigitExponent(
     std::int32_t decimal_exponent, char* out) {
-  WriteTwoCharacters('E', decimal_exponent < 0 ? '-' : '+', out);
-  WriteTwoCharacters('0', '0', out + 2);
+  WriteCharacters<std::uint32_t>(
+      {'E', ExponentSign(decimal_exponent), '0', '0'}, out);
   WriteDigitPair(Magnitude(decimal_exponent), out + 4);
 }
 
