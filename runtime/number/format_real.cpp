@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 
 #include "runtime/number/decimal.h"
 #include "runtime/number/digit_string.h"
@@ -180,16 +179,10 @@ char* WriteSpecialText(const char* text, int length, char* out) {
 }
 
 // Characters at `out`, as many as the bytes of Word (two or four), by one
-// copy of a Word at run time.
+// copy of a Word laid out in their order.
 template <typename Word>
-constexpr void WriteCharacters(
-    const std::array<std::uint32_t, sizeof(Word)>& characters, char* out) {
-  if (std::is_constant_evaluated()) {
-    for (std::size_t i = 0; i < sizeof(Word); ++i) {
-      out[i] = static_cast<char>(characters[i]);
-    }
-    return;
-  }
+void WriteCharacters(const std::array<std::uint32_t, sizeof(Word)>& characters,
+                     char* out) {
   Word word = 0;
   for (std::size_t i = 0; i < sizeof(Word); ++i) {
     const std::size_t place =
