@@ -1,5 +1,5 @@
-// SquareRoot: the integer square root of the scaled significand with its
-// exact remainder, rounded once.
+// SquareRoot: an estimate of the root from a table and Newton's rule, and
+// the exact remainder, which settles the rounding.
 
 #include <array>
 #include <cstddef>
@@ -13,104 +13,146 @@ namespace diskmaps {
 namespace extended_internal {
 namespace {
 
-// floor(sqrt(radicand)) for a radicand in [2^126, 2^128), with the remainder
-// radicand − root² in `remainder`: one bit of the root per step.
-constexpr std::uint64_t SquareRootByDigits(Uint128 radicand,
-                                           Uint128& remainder) {
-  Uint128 rest;
+// floor(sqrt(value)), one bit of the root per step; for the table below.
+constexpr std::uint64_t FloorRoot(std::uint64_t value) {
   std::uint64_t root = 0;
-  for (int i = 0; i < 64; ++i) {
-    rest = (rest << 2) | (radicand >> 126);
-    radicand = radicand << 2;
-    root <<= 1;
-    const Uint128 trial = Uint128(root >> 63, root << 1 | 1);
-    if (rest >= trial) {
-      rest = rest - trial;
-      root |= 1;
-    }
+  for (int bit = 31; bit >= 0; --bit) {
+    const std::uint64_t trial = root | std::uint64_t{1} << bit;
+    if (trial * trial <= value) root = trial;
   }
-  remainder = rest;
   return root;
 }
 
-// Seeds for the reciprocal square root: 1/sqrt of the middle of
-// [i/256, (i+1)/256) in units of 2^-14, for the leading byte i (64 to 255) of
-// a value in [1/4, 1). Each is within 2^-8 of the reciprocal root of every
-// value with that leading byte.
-constexpr std::array<std::uint16_t, 192> kReciprocalRootSeeds = [] {
-  std::array<std::uint16_t, 192> seeds{};
-  for (std::size_t i = 64; i < 256; ++i) {
-    Uint128 unused;
-    // sqrt(2^37 / (2i + 1)) = 2^14 / sqrt((2i + 1) / 512)
-    const Uint128 scaled = Uint128::From((std::uint64_t{1} << 37) / (2 * i + 1))
-                           << 96;
-    seeds[i - 64] =
-        static_cast<std::uint16_t>(SquareRootByDigits(scaled, unused) >> 48);
+// The radicand's top word T, read as the fraction X = T / 2^64 in [1/4, 1),
+// falls in one of 384 intervals [i/512, (i+1)/512) by its top nine bits i.
+// Each seed is 1/sqrt(X) in units of 2^-15, the one value whose relative
+// error is the same at both ends of its interval, 2 / (sqrt(a) + sqrt(b)):
+// within 2^-9 of 1/sqrt(X) on the whole interval. In integers,
+// sqrt(i/512) = sqrt(i × 2^41) / 2^25.5, so the seed is
+// 2^41 / (sqrt(i × 2^41) + sqrt((i + 1) × 2^41)), rounded.
+inline constexpr int kSeedIndexShift = 55;
+inline constexpr std::size_t kFirstSeedIndex = 128;
+
+constexpr std::array<std::uint16_t, 384> kReciprocalRootSeeds = [] {
+  std::array<std::uint16_t, 384> seeds{};
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
+    const std::uint64_t index = kFirstSeedIndex + i;
+    const std::uint64_t sum =
+        FloorRoot(index << 41) + FloorRoot((index + 1) << 41);
+    seeds[i] =
+        static_cast<std::uint16_t>(((std::uint64_t{1} << 41) + sum / 2) / sum);
   }
   return seeds;
 }();
 
-// 2 root − 1 and 2 root, as 128-bit values.
-constexpr Uint128 TwiceRoot(std::uint64_t root) {
+// 2q as a 128-bit value.
+constexpr Uint128 Twice(std::uint64_t root) {
   return Uint128(root >> 63, root << 1);
 }
-constexpr Uint128 kOne128 = Uint128::From(1);
 
-// Whether a value of the square root's defects, all far below 2^127 in
-// magnitude, is negative in two's complement.
+// a < b, from the borrow of a − b.
+constexpr bool IsBelow(Uint128 a, Uint128 b) {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  const bool low_borrow = __builtin_sub_overflow(a.low, b.low, &low);
+  const bool high_borrow = __builtin_sub_overflow(a.high, b.high, &high);
+  return high_borrow || __builtin_sub_overflow(high, low_borrow ? 1 : 0, &high);
+}
+
+// Whether a remainder, held in two's complement, is negative.
 constexpr bool IsNegative(Uint128 value) { return (value.high >> 63) != 0; }
 
-// floor(sqrt(radicand)) for a radicand in [2^126, 2^128), with the remainder
-// radicand − root² in `remainder`.
-//
-// With x the radicand's top 64 bits read as a fraction in [1/4, 1), a seeded
-// reciprocal root y ≈ 1/sqrt(x) is refined twice by Newton's rule
-// y += y (1 − x y²) / 2 to about 30 bits; x y then approximates the root, and
-// one step root += (radicand − root²) y / 2 brings it within about one unit.
-// The exact remainder settles the last unit. The signed quantities are held
-// in two's complement.
-constexpr std::uint64_t IntegerSquareRoot(Uint128 radicand,
-                                          Uint128& remainder) {
-  const std::uint64_t top = radicand.high;
-  // y in units of 2^-61, below 2^63.
-  std::uint64_t y =
-      std::uint64_t{
-          kReciprocalRootSeeds[static_cast<std::size_t>(top >> 56) - 64]}
-      << 47;
-  for (int step = 0; step < 2; ++step) {
-    const std::uint64_t square = (MultiplyWide(y, y) >> 61).low;
-    const std::uint64_t product = MultiplyWide(top, square).high;
-    const auto defect =
-        static_cast<std::int64_t>((std::uint64_t{1} << 61) - product);
-    y += (MultiplySigned(static_cast<std::int64_t>(y), defect) >> 62).low;
-  }
-  const Uint128 first = MultiplyWide(top, y) >> 61;
-  const std::uint64_t estimate =
-      first.high != 0 ? ~std::uint64_t{0} : first.low;
-  // The defect of the estimate, scaled by 2^-44; it must fit in 64 bits.
-  const Uint128 defect = radicand - MultiplyWide(estimate, estimate);
-  const auto defect_top = static_cast<std::int64_t>(defect.high) >> 43;
-  if (defect_top != 0 && defect_top != -1) [[unlikely]] {
-    return SquareRootByDigits(radicand, remainder);
-  }
-  const auto scaled_defect = static_cast<std::int64_t>((defect >> 44).low);
-  const std::int64_t correction =
-      static_cast<std::int64_t>(
-          MultiplySigned(scaled_defect, static_cast<std::int64_t>(y)).high) >>
-      18;
-  std::uint64_t root = estimate + static_cast<std::uint64_t>(correction);
-  if (correction > 0 && root < estimate) root = ~std::uint64_t{0};
-  Uint128 rest = radicand - MultiplyWide(root, root);
-  while (IsNegative(rest)) {
-    rest = rest + TwiceRoot(root) - kOne128;
+// Moves q to the rounded root, given the exact D = R − q²; for an estimate
+// that missed it, which the bound below makes rare.
+[[gnu::noinline]] constexpr std::uint64_t SettleRoot(std::uint64_t root,
+                                                     Uint128 rest) {
+  constexpr Uint128 kOne = Uint128::From(1);
+  while (IsNegative(rest + Uint128::From(root - 1))) {  // D ≤ −q
     --root;
+    rest = rest + Twice(root) + kOne;
   }
-  while (rest > TwiceRoot(root)) {
+  while (!IsNegative(rest - Uint128::From(root) - kOne)) {  // D > q
+    rest = rest - Twice(root) - kOne;
     ++root;
-    rest = rest - (TwiceRoot(root) - kOne128);
   }
-  remainder = rest;
   return root;
+}
+
+// The root of R in [2^126, 2^128), rounded to an integer q. Ties cannot
+// occur: (q + 1/2)² is not an integer.
+//
+// The estimate, with X = T / 2^64 for R's top word T and δ the relative error
+// of y ≈ 1/sqrt(X): Newton's rule y += y (1 − X y²) / 2 leaves −(3/2) δ² −
+// δ³/2, so the seed's 2^-9 becomes 2^-17.4 after a step at 30 bits, and
+// 2^-34.2 after a step at 61 bits. Then r = X y, in units of 2^-64, is the
+// root within the same relative error, and r += (R − r²) y / 2, the same
+// rule for the root, brings it within (3/2) δ² of it: 2^-68.4 relative, less
+// than a tenth of a unit, plus the truncations of the fixed-point products,
+// which stay below the unit. Rounded, that is q but for roots that close to
+// a half. The exact remainder D = R − q² settles q: q is the rounded root
+// exactly when −q < D ≤ q, as (q ± 1/2)² = q² ± q + 1/4.
+[[gnu::always_inline]] constexpr std::uint64_t RoundedRoot(Uint128 radicand) {
+  const std::uint64_t top = radicand.high;
+  const std::uint64_t y0 =
+      kReciprocalRootSeeds[static_cast<std::size_t>(top >> kSeedIndexShift) -
+                           kFirstSeedIndex];
+  // 1 − X y0² in units of 2^-62 (X y0² is within 2^-8 of 1), then y1 in
+  // units of 2^-30.
+  const auto defect0 = static_cast<std::int64_t>((std::uint64_t{1} << 62) -
+                                                 (top >> 32) * (y0 * y0));
+  const auto y0_signed = static_cast<std::int64_t>(y0);
+  const std::int64_t y1 =
+      (y0_signed << 15) + ((y0_signed * (defect0 >> 16)) >> 32);
+  // 1 − X y1² in units of 2^-60, then y2 in units of 2^-61.
+  const auto y1_unsigned = static_cast<std::uint64_t>(y1);
+  const auto defect1 = static_cast<std::int64_t>(
+      (std::uint64_t{1} << 60) -
+      MultiplyWide(top, y1_unsigned * y1_unsigned).high);
+  const std::int64_t y2 =
+      (y1 << 31) +
+      static_cast<std::int64_t>((MultiplySigned(y1, defect1) >> 30).low);
+  // r = X y2 in units of 2^-61, then 2^-64: its last three bits are below
+  // its accuracy. It may come out just above 2^64, where it stops.
+  std::uint64_t scaled_estimate =
+      MultiplyWide(top, static_cast<std::uint64_t>(y2)).high;
+  constexpr std::uint64_t kLargest = (std::uint64_t{1} << 61) - 1;
+  if (scaled_estimate > kLargest) scaled_estimate = kLargest;
+  const std::uint64_t estimate = scaled_estimate << 3;
+  // R − r² is below 2^96 in magnitude; scaled by 2^-34 it fits a word. The
+  // correction, in units of 2^-28 of the product's top word, rounded.
+  const Uint128 defect = radicand - MultiplyWide(estimate, estimate);
+  const auto scaled_defect =
+      static_cast<std::int64_t>(defect.high << 30 | defect.low >> 34);
+  const std::int64_t correction =
+      (static_cast<std::int64_t>(MultiplySigned(scaled_defect, y2).high) +
+       (std::int64_t{1} << 27)) >>
+      28;
+  // An estimate just above 2^64 - 1 wraps round to a small number: it then
+  // stops at 2^64 − 1.
+  std::uint64_t root = estimate + static_cast<std::uint64_t>(correction);
+  if (root < (std::uint64_t{1} << 62)) root = ~std::uint64_t{0};
+
+  // D = R − q²; settled when D + q − 1, read as unsigned, is below 2q.
+  const Uint128 rest = radicand - MultiplyWide(root, root);
+  if (!IsBelow(rest + Uint128::From(root - 1), Twice(root))) [[unlikely]] {
+    return SettleRoot(root, rest);
+  }
+  return root;
+}
+
+// The root of significand × 2^(exponent − kBias − 63), rounded to nearest:
+// the significand's top bit set, the exponent from −62 (a denormal,
+// normalised) to kMaxExponent − 1. The result is always normal. R is the
+// significand times 2^63 when the exponent is odd (the bias is odd, so the
+// power of two left, exponent − kBias − 126, is even), else times 2^64; its
+// rounded root is the result's significand.
+[[gnu::always_inline]] constexpr Extended PositiveRoot(
+    std::int32_t exponent, std::uint64_t significand) {
+  const int odd = exponent & 1;
+  const Uint128 radicand(significand >> odd, odd != 0 ? significand << 63 : 0);
+  return Extended::Make(false,
+                        static_cast<std::uint16_t>((exponent + kBias) >> 1),
+                        RoundedRoot(radicand));
 }
 
 constexpr Outcome SquareRootOutcome(Extended a) {
@@ -119,28 +161,34 @@ constexpr Outcome SquareRootOutcome(Extended a) {
   if (kind == Kind::kQuietNaN || kind == Kind::kZero) return Deliver(a);
   if (a.Sign()) return Signal(Condition::kInvalidOp);
   if (kind == Kind::kInfinity) return Deliver(a);
-
   const Unpacked u = Unpack(a);
-  // value = significand × 2^(exponent − kBias − 63); scale the significand
-  // by 2^63 or 2^64 so that the remaining power of two is even.
-  const int scale = (u.exponent & 1) != 0 ? 63 : 64;
-  const Uint128 radicand = Uint128::From(u.significand) << scale;
-  const std::int32_t exponent =
-      (u.exponent - kBias - 63 - scale) / 2 + kBias + 63;
-  Uint128 remainder;
-  const std::uint64_t root = IntegerSquareRoot(radicand, remainder);
-  // The root is never a half-integer: above one half exactly when the
-  // remainder exceeds the root.
-  const std::uint64_t extra =
-      IsZero(remainder) ? 0 : (remainder > Uint128::From(root) ? kHalf | 1 : 1);
-  return RoundAndPack(false, exponent, root, extra);
+  return Deliver(PositiveRoot(u.exponent, u.significand));
+}
+
+// The usual case: a positive normal operand, whose fields are already the
+// unpacked form.
+constexpr bool IsPositiveNormal(Extended a) {
+  return static_cast<std::uint16_t>(a.SignAndExponent() - 1) <
+             Extended::kMaxBiasedExponent - 1 &&
+         (a.Significand() & kIntegerBit) != 0;
+}
+
+// The general path, out of line, with the failures located at the public
+// operation's call site.
+[[gnu::noinline]] Extended SquareRootInGeneral(Extended a,
+                                               const void* call_site) {
+  return Finish(SquareRootOutcome(a), call_site);
 }
 
 }  // namespace
 }  // namespace extended_internal
 
 [[gnu::noinline]] Extended SquareRoot(Extended a) {
-  return extended_internal::Finish(extended_internal::SquareRootOutcome(a));
+  if (!extended_internal::IsPositiveNormal(a)) [[unlikely]] {
+    return extended_internal::SquareRootInGeneral(a,
+                                                  __builtin_return_address(0));
+  }
+  return extended_internal::PositiveRoot(a.BiasedExponent(), a.Significand());
 }
 
 }  // namespace diskmaps
