@@ -119,7 +119,7 @@ static_assert(Extended::FromBits(0xBFFF, Extended::kIntegerBit).Sign() &&
 
 // Exact widening of a double. A signalling NaN raises EInvalidOp, as the
 // processor's load does.
-Extended ExtendedFromDouble(double value);
+inline Extended ExtendedFromDouble(double value);
 // Rounds to the nearest double, ties to even. A finite value beyond the double
 // range raises EOverflow; a value too small becomes a subnormal double or zero
 // silently (rounded once, at the subnormal quantum 2^-1074); infinities pass
@@ -156,3 +156,4 @@ bool IsEqual(Extended a, Extended b);
 
 // The inline operations.
 #include "runtime/number/extended_short_paths.h"  // IWYU pragma: export
+#include "runtime/number/extended_widening.h"     // IWYU pragma: export
