@@ -25,117 +25,109 @@ constexpr std::uint64_t FloorRoot(std::uint64_t value) {
 
 // The radicand's top word T, read as the fraction X = T / 2^64 in [1/4, 1),
 // falls in one of 384 intervals [i/512, (i+1)/512) by its top nine bits i.
-// Each seed is 1/sqrt(X) in units of 2^-15, the one value whose relative
-// error is the same at both ends of its interval, 2 / (sqrt(a) + sqrt(b)):
-// within 2^-9 of 1/sqrt(X) on the whole interval. In integers,
-// sqrt(i/512) = sqrt(i × 2^41) / 2^25.5, so the seed is
-// 2^41 / (sqrt(i × 2^41) + sqrt((i + 1) × 2^41)), rounded.
-inline constexpr int kSeedIndexShift = 55;
-inline constexpr std::size_t kFirstSeedIndex = 128;
+// Over each, the first estimate of 1/sqrt(X) is the chord from the value at
+// its start down to the value at its end, in units of 2^-30:
+// sqrt(512 / i) × 2^30 = sqrt(2^69 / i), truncated. 1/sqrt is convex, so the
+// chord lies above it, by at most f''(X) (2^-9)² / 8 = (3/32) X^(-5/2) 2^-18,
+// or 2^-17.4 of the value at X = 1/4 (and less elsewhere); the truncations
+// add a few units of 2^-30.
+struct RootSeed {
+  std::uint32_t start;  // at i / 512
+  std::uint32_t drop;   // from there to (i + 1) / 512
+};
 
-constexpr std::array<std::uint16_t, 384> kReciprocalRootSeeds = [] {
-  std::array<std::uint16_t, 384> seeds{};
+inline constexpr int kSeedIndexShift = 55;
+inline constexpr std::uint64_t kFirstSeedIndex = 128;
+
+constexpr std::uint32_t ReciprocalRootAt(std::uint64_t index) {
+  return static_cast<std::uint32_t>(
+      FloorRoot((std::uint64_t{1} << 63) / index << 6));
+}
+
+constexpr std::array<RootSeed, 384> kReciprocalRootSeeds = [] {
+  std::array<RootSeed, 384> seeds{};
   for (std::size_t i = 0; i < seeds.size(); ++i) {
     const std::uint64_t index = kFirstSeedIndex + i;
-    const std::uint64_t sum =
-        FloorRoot(index << 41) + FloorRoot((index + 1) << 41);
-    seeds[i] =
-        static_cast<std::uint16_t>(((std::uint64_t{1} << 41) + sum / 2) / sum);
+    seeds[i] = {ReciprocalRootAt(index),
+                ReciprocalRootAt(index) - ReciprocalRootAt(index + 1)};
   }
   return seeds;
 }();
 
-// 2q as a 128-bit value.
-constexpr Uint128 Twice(std::uint64_t root) {
-  return Uint128(root >> 63, root << 1);
+// Whether D = R − q², held in two's complement, exceeds q: whether
+// D − q − 1 = D + (2^64 − 1 − q) − 2^64 is at least 0.
+constexpr bool RemainderExceeds(Uint128 rest, std::uint64_t root) {
+  return static_cast<std::int64_t>((rest + Uint128::From(~root)).high) > 0;
 }
 
-// a < b, from the borrow of a − b.
-constexpr bool IsBelow(Uint128 a, Uint128 b) {
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  const bool low_borrow = __builtin_sub_overflow(a.low, b.low, &low);
-  const bool high_borrow = __builtin_sub_overflow(a.high, b.high, &high);
-  return high_borrow || __builtin_sub_overflow(high, low_borrow ? 1 : 0, &high);
-}
-
-// Whether a remainder, held in two's complement, is negative.
-constexpr bool IsNegative(Uint128 value) { return (value.high >> 63) != 0; }
-
-// Moves q to the rounded root, given the exact D = R − q²; for an estimate
-// that missed it, which the bound below makes rare.
-[[gnu::noinline]] constexpr std::uint64_t SettleRoot(std::uint64_t root,
-                                                     Uint128 rest) {
-  constexpr Uint128 kOne = Uint128::From(1);
-  while (IsNegative(rest + Uint128::From(root - 1))) {  // D ≤ −q
-    --root;
-    rest = rest + Twice(root) + kOne;
-  }
-  while (!IsNegative(rest - Uint128::From(root) - kOne)) {  // D > q
-    rest = rest - Twice(root) - kOne;
+// Moves q up to the rounded root, given the exact D = R − q²: for an
+// estimate that fell below it, which the bound below makes rare. From q to
+// q + 1, D loses 2q + 1.
+[[gnu::noinline]] constexpr std::uint64_t RaiseToRoundedRoot(std::uint64_t root,
+                                                             Uint128 rest) {
+  while (RemainderExceeds(rest, root)) {
+    rest = rest - Uint128(root >> 63, root << 1) - Uint128::From(1);
     ++root;
   }
   return root;
 }
 
-// The root of R in [2^126, 2^128), rounded to an integer q. Ties cannot
-// occur: (q + 1/2)² is not an integer.
+// The root ρ of R in [2^126, 2^128), rounded to an integer q. Ties cannot
+// occur: (q + 1/2)² is not an integer. And ρ < 2^64 − 1/2, as R is at most
+// 2^128 − 2^64: q fits 64 bits.
 //
-// The estimate, with X = T / 2^64 for R's top word T and δ the relative error
-// of y ≈ 1/sqrt(X): Newton's rule y += y (1 − X y²) / 2 leaves −(3/2) δ² −
-// δ³/2, so the seed's 2^-9 becomes 2^-17.4 after a step at 30 bits, and
-// 2^-34.2 after a step at 61 bits. Then r = X y, in units of 2^-64, is the
-// root within the same relative error, and r += (R − r²) y / 2, the same
-// rule for the root, brings it within (3/2) δ² of it: 2^-68.4 relative, less
-// than a tenth of a unit, plus the truncations of the fixed-point products,
-// which stay below the unit. Rounded, that is q but for roots that close to
-// a half. The exact remainder D = R − q² settles q: q is the rounded root
-// exactly when −q < D ≤ q, as (q ± 1/2)² = q² ± q + 1/4.
+// An estimate from below. X = T / 2^64 for R's top word T is in [1/4, 1).
+// Newton's rule y += y (1 − X y²) / 2 for y ≈ 1/sqrt(X), with δ the relative
+// error of y, leaves −(3/2) δ² − δ³/2: never above 1/sqrt(X), and the
+// chord's 2^-17.4 becomes 2^-34.2 after a step at 61 bits. There the
+// products are truncated, the defect 1 − X y² rounded up by less than
+// 2^-60: y comes out less than y1 × 2^-91 (under 3 units of 2^-61) above
+// the exact step, so y less 4 units is below 1/sqrt(X).
+//
+// Then r = X y in units of 2^-64, truncated, is below ρ: ρ (1 − ε) with
+// ε ≈ 2^-34.2, and the same rule for the root, r += (R − r²) y / 2, gives
+// ρ (1 − ε²/2 − η (ε − ε²/2)) with η ≥ 0 the relative error of y: below ρ
+// again, by less than a tenth of a unit. Rounding that correction up by a
+// half and truncating it, with R − r² and its product truncated too, gives
+// an estimate within a unit of ρ + 1/2 and not above it: at most q, and q
+// but for roots that close to a half.
+//
+// The exact remainder D = R − q² settles it: q is the rounded root exactly
+// when −q < D ≤ q, as (q ± 1/2)² = q² ± q + 1/4. For an estimate at most q
+// only D ≤ q is in doubt: an estimate below q has D above it.
 [[gnu::always_inline]] constexpr std::uint64_t RoundedRoot(Uint128 radicand) {
   const std::uint64_t top = radicand.high;
-  const std::uint64_t y0 =
-      kReciprocalRootSeeds[static_cast<std::size_t>(top >> kSeedIndexShift) -
-                           kFirstSeedIndex];
-  // 1 − X y0² in units of 2^-62 (X y0² is within 2^-8 of 1), then y1 in
-  // units of 2^-30.
-  const auto defect0 = static_cast<std::int64_t>((std::uint64_t{1} << 62) -
-                                                 (top >> 32) * (y0 * y0));
-  const auto y0_signed = static_cast<std::int64_t>(y0);
-  const std::int64_t y1 =
-      (y0_signed << 15) + ((y0_signed * (defect0 >> 16)) >> 32);
-  // 1 − X y1² in units of 2^-60, then y2 in units of 2^-61.
+  // y1 on the chord, in units of 2^-30, below 2^31 + 1: the drop times the
+  // position within the interval, T's next 32 bits.
+  const RootSeed& seed = kReciprocalRootSeeds[static_cast<std::size_t>(
+      (top >> kSeedIndexShift) - kFirstSeedIndex)];
+  const auto within = static_cast<std::uint32_t>(top >> (kSeedIndexShift - 32));
+  const auto y1 = static_cast<std::int64_t>(
+      seed.start - ((std::uint64_t{seed.drop} * within) >> 32));
+  // 1 − X y1² in units of 2^-60, rounded up, then y2 in units of 2^-61, less
+  // 4 units.
   const auto y1_unsigned = static_cast<std::uint64_t>(y1);
   const auto defect1 = static_cast<std::int64_t>(
       (std::uint64_t{1} << 60) -
       MultiplyWide(top, y1_unsigned * y1_unsigned).high);
-  const std::int64_t y2 =
+  const auto y2 = static_cast<std::uint64_t>(
       (y1 << 31) +
-      static_cast<std::int64_t>((MultiplySigned(y1, defect1) >> 30).low);
-  // r = X y2 in units of 2^-61, then 2^-64: its last three bits are below
-  // its accuracy. It may come out just above 2^64, where it stops.
-  std::uint64_t scaled_estimate =
-      MultiplyWide(top, static_cast<std::uint64_t>(y2)).high;
-  constexpr std::uint64_t kLargest = (std::uint64_t{1} << 61) - 1;
-  if (scaled_estimate > kLargest) scaled_estimate = kLargest;
-  const std::uint64_t estimate = scaled_estimate << 3;
-  // R − r² is below 2^96 in magnitude; scaled by 2^-34 it fits a word. The
-  // correction, in units of 2^-28 of the product's top word, rounded.
+      static_cast<std::int64_t>((MultiplySigned(y1, defect1) >> 30).low) - 4);
+  // r = X y2 in units of 2^-61, below 2^61, then 2^-64: its last three bits
+  // are below its accuracy.
+  const std::uint64_t estimate = MultiplyWide(top, y2).high << 3;
+  // R − r², positive and below 2^96; scaled by 2^-34 it fits a word. The
+  // correction, in units of 2^-28 of the product's top word, rounded up by a
+  // half and truncated.
   const Uint128 defect = radicand - MultiplyWide(estimate, estimate);
-  const auto scaled_defect =
-      static_cast<std::int64_t>(defect.high << 30 | defect.low >> 34);
-  const std::int64_t correction =
-      (static_cast<std::int64_t>(MultiplySigned(scaled_defect, y2).high) +
-       (std::int64_t{1} << 27)) >>
-      28;
-  // An estimate just above 2^64 - 1 wraps round to a small number: it then
-  // stops at 2^64 − 1.
-  std::uint64_t root = estimate + static_cast<std::uint64_t>(correction);
-  if (root < (std::uint64_t{1} << 62)) root = ~std::uint64_t{0};
+  const std::uint64_t scaled_defect = (defect >> 34).low;
+  const std::uint64_t correction =
+      (MultiplyWide(scaled_defect, y2).high + (std::uint64_t{1} << 27)) >> 28;
+  const std::uint64_t root = estimate + correction;
 
-  // D = R − q²; settled when D + q − 1, read as unsigned, is below 2q.
   const Uint128 rest = radicand - MultiplyWide(root, root);
-  if (!IsBelow(rest + Uint128::From(root - 1), Twice(root))) [[unlikely]] {
-    return SettleRoot(root, rest);
+  if (RemainderExceeds(rest, root)) [[unlikely]] {
+    return RaiseToRoundedRoot(root, rest);
   }
   return root;
 }
