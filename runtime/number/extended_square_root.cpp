@@ -81,23 +81,26 @@ constexpr bool RemainderExceeds(Uint128 rest, std::uint64_t root) {
 // error of y, leaves −(3/2) δ² − δ³/2: never above 1/sqrt(X), and the
 // chord's 2^-17.4 becomes 2^-34.2 after a step at 61 bits. There the
 // products are truncated, the defect 1 − X y² rounded up by less than
-// 2^-60: y comes out less than y1 × 2^-91 (under 3 units of 2^-61) above
-// the exact step, so y less 4 units is below 1/sqrt(X).
+// 2^-60: y comes out less than y1 × 2^-91 (at most 2 units of 2^-61) above
+// the exact step, so y less 4 units is below 1/sqrt(X) by 2^-61 of it at
+// least. R's low word makes R / 2^128 exceed X by 2^-63 of it at most, so y
+// is below 1/sqrt(R / 2^128) = 2^64 / ρ too.
 //
-// Then r = X y in units of 2^-64, truncated, is below ρ: ρ (1 − ε) with
-// ε ≈ 2^-34.2, and the same rule for the root, r += (R − r²) y / 2, gives
-// ρ (1 − ε²/2 − η (ε − ε²/2)) with η ≥ 0 the relative error of y: below ρ
-// again, by less than a tenth of a unit. Rounding that correction up by a
-// half and truncating it, with R − r² and its product truncated too, gives
-// an estimate within a unit of ρ + 1/2 and not above it: at most q, and q
-// but for roots that close to a half.
+// Then r = X y in units of 2^-64, truncated, is below ρ, by ρ ε with
+// ε ≈ 2^-34.2. The same rule for the root, r += (R − r²) y / 2, adds
+// (ρ − r) (ρ + r) y / 2^65, less than ρ − r as y < 2^64 / ρ < 2^65 /
+// (ρ + r): r stays below ρ, by about (3/2) ε² ρ, less than a tenth of a
+// unit. Rounding that correction up by a half and truncating it, with
+// R − r² and its product truncated too, gives an estimate not above
+// ρ + 1/2 and within a unit of it: at most q, and q but for roots that
+// close to a half.
 //
 // The exact remainder D = R − q² settles it: q is the rounded root exactly
 // when −q < D ≤ q, as (q ± 1/2)² = q² ± q + 1/4. For an estimate at most q
 // only D ≤ q is in doubt: an estimate below q has D above it.
 [[gnu::always_inline]] constexpr std::uint64_t RoundedRoot(Uint128 radicand) {
   const std::uint64_t top = radicand.high;
-  // y1 on the chord, in units of 2^-30, below 2^31 + 1: the drop times the
+  // y1 on the chord, in units of 2^-30, at most 2^31: the drop times the
   // position within the interval, T's next 32 bits.
   const RootSeed& seed = kReciprocalRootSeeds[static_cast<std::size_t>(
       (top >> kSeedIndexShift) - kFirstSeedIndex)];
