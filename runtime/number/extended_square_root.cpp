@@ -60,11 +60,11 @@ constexpr bool RemainderExceeds(Uint128 rest, std::uint64_t root) {
   return static_cast<std::int64_t>((rest + Uint128::From(~root)).high) > 0;
 }
 
-// Moves q up to the rounded root, given the exact D = R − q²: for an
-// estimate that fell below it, which the bound below makes rare. From q to
-// q + 1, D loses 2q + 1.
+// Moves q up to the rounded root: for an estimate that fell below it, which
+// the bound below makes rare. From q to q + 1, D = R − q² loses 2q + 1.
 [[gnu::noinline]] constexpr std::uint64_t RaiseToRoundedRoot(std::uint64_t root,
-                                                             Uint128 rest) {
+                                                             Uint128 radicand) {
+  Uint128 rest = radicand - MultiplyWide(root, root);
   while (RemainderExceeds(rest, root)) {
     rest = rest - Uint128(root >> 63, root << 1) - Uint128::From(1);
     ++root;
@@ -97,7 +97,9 @@ constexpr bool RemainderExceeds(Uint128 rest, std::uint64_t root) {
 //
 // The exact remainder D = R − q² settles it: q is the rounded root exactly
 // when −q < D ≤ q, as (q ± 1/2)² = q² ± q + 1/4. For an estimate at most q
-// only D ≤ q is in doubt: an estimate below q has D above it.
+// only D ≤ q, or R ≤ q (q + 1), is in doubt: an estimate below q has D
+// above it. (An estimate of 2^64 − 1, where q + 1 wraps round to 0, is q;
+// the long way finds it so.)
 [[gnu::always_inline]] constexpr std::uint64_t RoundedRoot(Uint128 radicand) {
   const std::uint64_t top = radicand.high;
   // y1 on the chord, in units of 2^-30, at most 2^31: the drop times the
@@ -128,9 +130,8 @@ constexpr bool RemainderExceeds(Uint128 rest, std::uint64_t root) {
       (MultiplyWide(scaled_defect, y2).high + (std::uint64_t{1} << 27)) >> 28;
   const std::uint64_t root = estimate + correction;
 
-  const Uint128 rest = radicand - MultiplyWide(root, root);
-  if (RemainderExceeds(rest, root)) [[unlikely]] {
-    return RaiseToRoundedRoot(root, rest);
+  if (MultiplyWide(root, root + 1) < radicand) [[unlikely]] {
+    return RaiseToRoundedRoot(root, radicand);
   }
   return root;
 }
