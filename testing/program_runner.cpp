@@ -13,7 +13,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 extern char** environ;
 
@@ -228,11 +230,35 @@ ProgramResult RunDiskmaps(const ProgramOptions& options) {
   return result;
 }
 
+// The directories that this process made, removed with their content when
+// it ends normally. A forked child that ends through exit() leaves them to
+// the parent that made them.
+class DirectoriesToRemove {
+ public:
+  DirectoriesToRemove() = default;
+  DirectoriesToRemove(const DirectoriesToRemove&) = delete;
+  DirectoriesToRemove& operator=(const DirectoriesToRemove&) = delete;
+  ~DirectoriesToRemove() {
+    if (getpid() != owner_) return;
+    for (const std::string& path : paths_) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  }
+  void Add(const std::string& path) { paths_.push_back(path); }
+
+ private:
+  const pid_t owner_ = getpid();
+  std::vector<std::string> paths_;
+};
+
 std::string MakeTemporaryDirectory() {
+  static DirectoriesToRemove made;
   const char* base = getenv("TMPDIR");
   std::string pattern =
       std::string(base != nullptr ? base : "/tmp") + "/diskmaps-test-XXXXXX";
   CheckSystem(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+  made.Add(pattern);
   return pattern;
 }
 

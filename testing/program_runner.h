@@ -83,7 +83,8 @@ struct ProgramResult {
 // Runs the built diskmaps with `options`.
 ProgramResult RunDiskmaps(const ProgramOptions& options);
 
-// A fresh empty directory under the test's temporary directory.
+// A fresh empty directory under the test's temporary directory, removed
+// with its content when the test process ends (on Linux).
 std::string MakeTemporaryDirectory();
 // The whole content of a file, or nullopt when it does not exist.
 std::optional<std::string> ReadFile(const std::string& path);

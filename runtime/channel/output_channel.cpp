@@ -76,7 +76,7 @@ void AppendFilling(TextChannel& channel, const std::uint8_t* bytes,
                    std::size_t n) {
   std::size_t free = kSize - channel.pending;
   while (n >= free) {
-    std::memcpy(channel.buffer + channel.pending, bytes, free);
+    CopyBytes(channel.buffer + channel.pending, bytes, free);
     channel.pending = kSize;
     bytes += free;
     n -= free;

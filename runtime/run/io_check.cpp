@@ -24,8 +24,7 @@ EInOutError MakeIoFailure() {
   return EInOutError(code, builder.View());
 }
 
-void IoCheck() {
-  if (IoErrorCode == 0) return;
+void RaiseIoFailure() {
   RaiseAt(MakeIoFailure(), __builtin_return_address(0));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "runtime/channel/text_channel.h"
 #include "runtime/failure/exceptions.h"
 
 namespace diskmaps {
@@ -10,8 +11,16 @@ namespace diskmaps {
 std::int32_t TakeIoErrorCode();
 // Builds the EInOutError of the pending code (and clears it).
 EInOutError MakeIoFailure();
-// Raises the failure of a pending I/O code, located just after the call.
-// Returns at once when no code is pending.
-[[gnu::noinline]] void IoCheck();
+// Raises the failure of the pending code, located just after its own call.
+[[noreturn, gnu::noinline]] void RaiseIoFailure();
+
+// Raises the failure of a pending I/O code, located just after the check in
+// its caller. Returns at once when no code is pending: the test is inline,
+// as it follows every line written, and only a failure calls out.
+[[gnu::always_inline]] inline void IoCheck() {
+  if (IoErrorCode != 0) [[unlikely]] {
+    RaiseIoFailure();
+  }
+}
 
 }  // namespace diskmaps
