@@ -113,9 +113,8 @@ constexpr IntegerOutcome RoundToInt64Outcome(Extended x) {
 }
 
 // The general path of ExtendedFromDouble, out of line, likewise.
-[[gnu::noinline]] Extended ExtendedFromDoubleInGeneral(double value) {
-  return Finish(FromDoubleOutcome(std::bit_cast<std::uint64_t>(value)),
-                __builtin_return_address(0));
+[[gnu::noinline]] Extended ExtendedFromDoubleInGeneral(std::uint64_t bits) {
+  return Finish(FromDoubleOutcome(bits), __builtin_return_address(0));
 }
 
 }  // namespace extended_internal

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "runtime/number/uint128.h"
@@ -241,9 +242,17 @@ TEST_F(ExtendedUnaryDifferentialTest, ExtendedFromDouble) {
         Extended soft;
         const Raised soft_raised =
             InSoftware([&] { return ExtendedFromDouble(value); }, soft);
-        volatile double operand = value;
+        // The operand is kept as its bits until the load that widens it:
+        // copied as a double through an x87 register (i386), a signalling
+        // NaN would be quieted before the flags are watched.
+        volatile std::uint64_t operand = bits;
         volatile long double hard_value = 0;
-        const Raised hard_raised = OnProcessor([&] { hard_value = operand; });
+        const Raised hard_raised = OnProcessor([&] {
+          const std::uint64_t operand_bits = operand;
+          double widened = 0;
+          std::memcpy(&widened, &operand_bits, sizeof widened);
+          hard_value = widened;
+        });
         const Extended hard = FromLongDouble(hard_value);
         return Agree(
             [&] {

@@ -42,8 +42,10 @@ constexpr bool IsShortWidening(std::uint64_t bits) {
       Extended::kIntegerBit | bits << (63 - kDoubleFractionBits));
 }
 
-// The general path, out of line.
-Extended ExtendedFromDoubleInGeneral(double value);
+// The general path, out of line. It takes the double's bits: passed as a
+// double, a signalling NaN could go through an x87 register (i386), which
+// quiets it.
+Extended ExtendedFromDoubleInGeneral(std::uint64_t bits);
 
 }  // namespace extended_internal
 
@@ -53,7 +55,7 @@ Extended ExtendedFromDoubleInGeneral(double value);
 [[gnu::always_inline]] inline Extended ExtendedFromDouble(double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   if (!extended_internal::IsShortWidening(bits)) [[unlikely]] {
-    return extended_internal::ExtendedFromDoubleInGeneral(value);
+    return extended_internal::ExtendedFromDoubleInGeneral(bits);
   }
   return extended_internal::ShortWidening(bits);
 }

@@ -220,10 +220,12 @@ TEST(ExtendedWorkedCasesTest, ComparisonsAndClassification) {
   return 0;
 }
 
+// The signalling NaN travels as its bits: an x87 load would quiet it.
 [[gnu::noinline]] std::uint32_t LocationOfSignallingWidening(Extended) {
-  volatile double signalling = std::bit_cast<double>(0x7FF0000000000001);
+  volatile std::uint64_t signalling = 0x7FF0000000000001;
   try {
-    volatile Extended result = ExtendedFromDouble(signalling);
+    volatile Extended result =
+        ExtendedFromDouble(std::bit_cast<double>(signalling));
     static_cast<void>(result);
   } catch (const EInvalidOp& failure) {
     return failure.Location();
