@@ -102,6 +102,17 @@ void AppendFilling(TextChannel& channel, const std::uint8_t* bytes,
 
 }  // namespace
 
+void HandOverFullBuffer(TextChannel& channel) {
+  const std::size_t spilled = channel.pending - kSize;
+  channel.pending = kSize;
+  if (!WriteOut(channel)) return;
+  // The whole spill room in one fixed-size move: it cannot overlap the
+  // front, as it is no longer than the buffer.
+  static_assert(TextChannel::kLineSpill <= kSize);
+  std::memcpy(channel.buffer, channel.buffer + kSize, TextChannel::kLineSpill);
+  channel.pending = static_cast<std::uint16_t>(spilled);
+}
+
 void OpenForWriting(TextChannel& channel) {
   if (channel.state != TextChannel::State::kClosed) {
     // Reopening an open channel writes it out and closes it first; the

@@ -69,8 +69,9 @@ TEST_F(OutputChannelTest, FileReceivesExactBlocksOf128) {
 
 // What a file channel hands over when `start` bytes are pending and three
 // lines of `length` bytes follow, each written either in place or with
-// WriteText and EndLine: the requests made by the end of each line, the
-// bytes and the code.
+// WriteText and EndLine, the first write-out failing if `fail` is set: the
+// requests made by the end of each line, the bytes and the code. As in the
+// program, whose I/O check follows every line, no line follows a failure.
 struct LinesOutcome {
   std::vector<std::size_t> requests_after_each_line;
   std::string content;
@@ -80,9 +81,10 @@ struct LinesOutcome {
 
 template <std::size_t kMaxLength>
 LinesOutcome WriteLines(std::size_t start, std::size_t length, DeviceKind kind,
-                        bool open, bool in_place) {
+                        bool open, bool fail, bool in_place) {
   FakePlatform fake;
   fake.file_kind = kind;
+  if (fail) fake.FailCall(FakePlatform::Call::kWrite, 0, kIoCodeDiskFull);
   const ScopedPlatform on_fake(fake);
   TextChannel channel;
   BindName(channel, "f");
@@ -101,6 +103,7 @@ LinesOutcome WriteLines(std::size_t start, std::size_t length, DeviceKind kind,
       EndLine(channel);
     }
     outcome.requests_after_each_line.push_back(fake.write_requests.size());
+    if (IoErrorCode != 0) break;
   }
   outcome.content = fake.WrittenTo(kFile);
   outcome.code = IoErrorCode;
@@ -109,25 +112,31 @@ LinesOutcome WriteLines(std::size_t start, std::size_t length, DeviceKind kind,
 
 // Wherever the line falls in the buffer (fitting, filling it exactly or
 // crossing its end), on a file, on a character device and on a closed
-// channel, a line laid out in place gives the same bytes, requests and code.
+// channel, with or without a failing write-out, a line laid out in place
+// gives the same bytes, requests and code.
 TEST_F(OutputChannelTest, FormattedLineActsAsWriteTextAndEndLine) {
-  constexpr std::size_t kMaxLength = 40;
+  constexpr std::size_t kMaxLength = TextChannel::kLineSpill - 2;
   for (std::size_t start = 0; start < kSize; ++start) {
-    for (const std::size_t length : {0, 1, 23, 39, 40}) {
+    for (const std::size_t length : {std::size_t{0}, std::size_t{1},
+                                     std::size_t{23}, kMaxLength - 1,
+                                     kMaxLength}) {
       for (const DeviceKind kind :
            {DeviceKind::kStream, DeviceKind::kCharacter}) {
         for (const bool open : {true, false}) {
-          EXPECT_EQ(WriteLines<kMaxLength>(start, length, kind, open, true),
-                    WriteLines<kMaxLength>(start, length, kind, open, false))
-              << start << " " << length << " " << open;
+          for (const bool fail : {false, true}) {
+            EXPECT_EQ(
+                WriteLines<kMaxLength>(start, length, kind, open, fail, true),
+                WriteLines<kMaxLength>(start, length, kind, open, fail, false))
+                << start << " " << length << " " << open << " " << fail;
+          }
         }
       }
     }
   }
-  EXPECT_EQ(
-      WriteLines<kMaxLength>(0, kMaxLength, DeviceKind::kStream, false, true)
-          .code,
-      kIoCodeNotOpen);
+  EXPECT_EQ(WriteLines<kMaxLength>(0, kMaxLength, DeviceKind::kStream, false,
+                                   false, true)
+                .code,
+            kIoCodeNotOpen);
 }
 
 TEST_F(OutputChannelTest, FillingTheBufferExactlyHandsItOverAtOnce) {

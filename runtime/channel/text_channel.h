@@ -16,6 +16,10 @@ namespace diskmaps {
 // standard stream.
 struct TextChannel {
   static constexpr std::size_t kBufferSize = 128;
+  // Room after the buffer's 128 bytes for the end of a line laid out in
+  // place that crosses them (WriteFormattedLine). It is never written out
+  // from there: once the 128 bytes are handed over, it moves to the front.
+  static constexpr std::size_t kLineSpill = 64;
   static constexpr std::size_t kMaxNameLength = 259;
 
   enum class State : std::uint8_t { kClosed, kInput, kOutput };
@@ -34,7 +38,7 @@ struct TextChannel {
   // in buffer[raw_start, kBufferSize).
   LineEndState line_ends;
   std::uint16_t raw_start = kBufferSize;
-  std::uint8_t buffer[kBufferSize] = {};
+  std::uint8_t buffer[kBufferSize + kLineSpill] = {};
 };
 
 // The pending I/O result code of the run; 0 for none.
@@ -57,14 +61,22 @@ void WriteCharacter(TextChannel& channel, char byte);
 void WriteInteger(TextChannel& channel, std::int32_t value);
 void EndLine(TextChannel& channel);
 
+// Hands the buffer's 128 bytes over once a line laid out in place has
+// reached their end, and moves what it put beyond them to the front. After
+// a failed write-out that rest is dropped, as with any append.
+void HandOverFullBuffer(TextChannel& channel);
+
 // WriteText of the text that `format` lays out, then EndLine: the same bytes
 // and the same write-outs. `format` writes at most kMaxLength bytes from the
 // place it is given and returns their end. On a channel open for output and
-// not in line-flush mode, EndLine only appends CR LF: the line is then laid
-// out in the buffer itself when it fits without filling it, and otherwise
-// appended whole from a local buffer.
+// not in line-flush mode, EndLine only appends CR LF, so the line is laid out
+// in the buffer itself, crossing its end into the spill room if need be.
+// Inlined: it runs once per line.
 template <std::size_t kMaxLength, typename Format>
-void WriteFormattedLine(TextChannel& channel, Format format) {
+[[gnu::always_inline]] inline void WriteFormattedLine(TextChannel& channel,
+                                                      Format format) {
+  constexpr std::size_t kLineLength = kMaxLength + 2;  // CR LF
+  static_assert(kLineLength <= TextChannel::kLineSpill);
   if (channel.state != TextChannel::State::kOutput || channel.line_flush)
       [[unlikely]] {
     char text[kMaxLength];
@@ -72,19 +84,14 @@ void WriteFormattedLine(TextChannel& channel, Format format) {
     EndLine(channel);
     return;
   }
-  constexpr std::size_t kLineLength = kMaxLength + 2;  // CR LF
-  const bool fits = channel.pending + kLineLength < TextChannel::kBufferSize;
-  char line[kLineLength];
-  char* const start =
-      fits ? reinterpret_cast<char*>(channel.buffer) + channel.pending : line;
-  char* const end = format(start);
+  // pending is below kBufferSize: a full buffer is handed over at once.
+  char* const buffer = reinterpret_cast<char*>(channel.buffer);
+  char* const end = format(buffer + channel.pending);
   end[0] = '\r';
   end[1] = '\n';
-  const auto length = static_cast<std::size_t>(end + 2 - start);
-  if (fits) [[likely]] {
-    channel.pending = static_cast<std::uint16_t>(channel.pending + length);
-  } else {
-    WriteText(channel, {line, length});
+  channel.pending = static_cast<std::uint16_t>(end + 2 - buffer);
+  if (channel.pending >= TextChannel::kBufferSize) [[unlikely]] {
+    HandOverFullBuffer(channel);
   }
 }
 
