@@ -18,8 +18,8 @@ MapRecord DrawMapRecord(double R0Min, double R0Max) {
   const double x = TwiceLessOneAsDouble(first);
   // y = sqrt(1 − x × x) × t with t = u2 × 2 − 1, from the x held as a
   // double; 1 − x × x and t are exact, the root and the product rounded.
-  const Extended y =
-      Multiply(SquareRoot(OneLessSquare(first)), TwiceLessOne(second));
+  const Extended root = SquareRoot(OneLessSquare(first));
+  const Extended y = Multiply(root, TwiceLessOne(second));
   // r0 = u3 × (R0Max − R0Min) + R0Min.
   const Extended r0_min = ExtendedFromDouble(R0Min);
   const Extended span = Subtract(ExtendedFromDouble(R0Max), r0_min);
