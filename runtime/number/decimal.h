@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/number/extended.h"
@@ -14,17 +15,45 @@ inline constexpr std::int32_t kScaleLimit = 5120;
 // The general case of ScaleByPowerOfTen, out of line.
 Extended ScaleByTableFactors(Extended x, std::int32_t power);
 
+// The usual case of ScaleByPowerOfTen: a power from 1 to 31, a single
+// product by SmallPowersOfTen[power], with x normal and its exponent field at
+// most kShortScaleHighest. Those table entries are normal with exponent
+// fields kBias + 3 to kBias + 103, so the two fields add to kBias + 4 up to
+// kBias + kShortScaleHighest + 103 = kBias + 0x7FFC: the product is inside
+// Multiply's short path, whose checks on the table's entry are thus known
+// to hold and are not made.
+inline constexpr std::uint16_t kShortScaleHighest =
+    Extended::kMaxBiasedExponent - 3 - 103;
+static_assert([] {
+  for (std::size_t i = 1; i < SmallPowersOfTen.size(); ++i) {
+    const int field = SmallPowersOfTen[i].BiasedExponent();
+    if (field < Extended::kExponentBias + 3 ||
+        field > Extended::kExponentBias + 103 ||
+        (SmallPowersOfTen[i].Significand() & Extended::kIntegerBit) == 0) {
+      return false;
+    }
+  }
+  return true;
+}());
+
+constexpr bool IsShortScale(Extended x, std::int32_t power) {
+  return static_cast<std::uint32_t>(power) - 1 < SmallPowersOfTen.size() - 1 &&
+         static_cast<std::uint16_t>(x.BiasedExponent() - 1) <
+             kShortScaleHighest &&
+         (x.Significand() & Extended::kIntegerBit) != 0;
+}
+
 // x × 10^power: a product by the tables of powers of ten for power > 0, a
 // quotient for power < 0, each step rounded to the extended format; +∞ from
 // kScaleLimit upward and +0 from −kScaleLimit downward. A product beyond the
-// extended range raises EOverflow. A power from 1 to 31, the usual one, is a
-// single product by the small table's entry, made in place.
-inline Extended ScaleByPowerOfTen(Extended x, std::int32_t power) {
-  if (static_cast<std::uint32_t>(power) - 1 < SmallPowersOfTen.size() - 1)
-      [[likely]] {
-    return Multiply(x, SmallPowersOfTen[static_cast<std::size_t>(power)]);
+// extended range raises EOverflow.
+[[gnu::always_inline]] inline Extended ScaleByPowerOfTen(Extended x,
+                                                         std::int32_t power) {
+  if (!IsShortScale(x, power)) [[unlikely]] {
+    return ScaleByTableFactors(x, power);
   }
-  return ScaleByTableFactors(x, power);
+  return extended_internal::ShortProduct(
+      x, SmallPowersOfTen[static_cast<std::size_t>(power)]);
 }
 
 // Conversions of a NUL-terminated token. On failure `ok` is false and the

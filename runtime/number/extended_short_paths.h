@@ -113,14 +113,25 @@ constexpr Uint128 AlignBelow(std::uint64_t significand, std::int32_t count) {
         (sum >> carry) | (carry << 63),
         (aligned.low >> carry) | (aligned.low & carry) | ((sum & carry) << 63)};
   }
-  Uint128 difference = Uint128(big.significand, 0) - aligned;
-  if (IsZero(difference)) return {false, 0, 0, 0};
+  // big × 2^64 − aligned, word by word: the low word only takes from zero,
+  // and borrows from the high word unless it is zero itself.
+  const std::uint64_t low = 0 - aligned.low;
+  const std::uint64_t high =
+      big.significand - aligned.high - (aligned.low != 0 ? 1 : 0);
   // Less than two binades apart nothing was shifted out; from two on the
   // difference is at least 2^126 and takes one shift at most, so the sticky
-  // bit stays below the rounding position.
-  const int shift = CountLeadingZeros(difference);
-  difference = difference << shift;
-  return {big.sign, big.exponent - shift, difference.high, difference.low};
+  // bit stays below the rounding position. A high word of zero is left only
+  // by a cancellation down to the low word, or to zero.
+  if (high != 0) [[likely]] {
+    const int shift = std::countl_zero(high);
+    // (low >> 1) >> (63 − shift) is low >> (64 − shift) without an undefined
+    // shift by 64.
+    return {big.sign, big.exponent - shift,
+            (high << shift) | ((low >> 1) >> (63 - shift)), low << shift};
+  }
+  if (low == 0) return {false, 0, 0, 0};
+  const int shift = std::countl_zero(low);
+  return {big.sign, big.exponent - 64 - shift, low << shift, 0};
 }
 
 // The exact product of two finite nonzero operands.
@@ -149,17 +160,18 @@ constexpr Uint128 AlignBelow(std::uint64_t significand, std::int32_t count) {
 // Up to 0x7FFC, neither the carry of a sum nor its rounding can reach the
 // all-ones field. From 64 on, a difference that does not cancel exactly is
 // at least one unit in the last place of the smaller operand, 2^(64 − kBias −
-// 63) or more, so it is normal.
-inline constexpr std::int32_t kShortSumLowest = 64;
-inline constexpr std::int32_t kShortSumHighest = kMaxExponent - 3;
+// 63) or more, so it is normal. The short way takes the window of 2^14 fields
+// from kShortSumLowest on (binary exponents −8191 to 8192), inside those
+// bounds: as its width is a power of two, both fields are tested at once, by
+// their offsets from its start OR-ed together.
+inline constexpr std::uint32_t kShortSumLowest = 0x2000;
+inline constexpr std::uint32_t kShortSumWidth = 0x4000;
+static_assert(kShortSumLowest >= 64 &&
+              kShortSumLowest + kShortSumWidth - 1 <= kMaxExponent - 3);
 
 constexpr bool IsShortSum(Extended a, Extended b) {
-  constexpr auto kSpan =
-      static_cast<std::uint32_t>(kShortSumHighest - kShortSumLowest);
-  return static_cast<std::uint32_t>(a.BiasedExponent() - kShortSumLowest) <=
-             kSpan &&
-         static_cast<std::uint32_t>(b.BiasedExponent() - kShortSumLowest) <=
-             kSpan &&
+  return ((a.BiasedExponent() - kShortSumLowest) |
+          (b.BiasedExponent() - kShortSumLowest)) < kShortSumWidth &&
          (a.Significand() & b.Significand() & kIntegerBit) != 0;
 }
 
@@ -176,15 +188,19 @@ constexpr bool IsShortSum(Extended a, Extended b) {
 // integer bit set) whose exact product is sure to round to a normal value;
 // see Add's. A product of two normals has the exponent field ea + eb − kBias
 // + 1, less one when its top bit needs a shift, and one more when the
-// rounding carries. For ea + eb − kBias from 1 to 0x7FFC every case is
-// normal.
+// rounding carries. The short way takes both fields in the window of 2^13
+// fields from kShortProductLowest on (binary exponents −4095 to 4096), tested
+// at once as for a sum: their product's field then lies from 0x2001 to
+// 0x6001, normal.
+inline constexpr std::uint32_t kShortProductLowest = 0x3000;
+inline constexpr std::uint32_t kShortProductWidth = 0x2000;
+static_assert(2 * kShortProductLowest - kBias >= 1 &&
+              2 * (kShortProductLowest + kShortProductWidth - 1) - kBias + 2 <
+                  kMaxExponent);
+
 constexpr bool IsShortProduct(Extended a, Extended b) {
-  constexpr std::uint32_t kNormalSpan = kMaxExponent - 1;
-  const std::uint32_t exponent_a = a.BiasedExponent();
-  const std::uint32_t exponent_b = b.BiasedExponent();
-  return exponent_a - 1 < kNormalSpan && exponent_b - 1 < kNormalSpan &&
-         exponent_a + exponent_b - kBias - 1 <
-             static_cast<std::uint32_t>(kMaxExponent - 3) &&
+  return ((a.BiasedExponent() - kShortProductLowest) |
+          (b.BiasedExponent() - kShortProductLowest)) < kShortProductWidth &&
          (a.Significand() & b.Significand() & kIntegerBit) != 0;
 }
 
@@ -204,11 +220,17 @@ constexpr bool IsShortRound(Extended value) {
          (value.Significand() & kIntegerBit) != 0;
 }
 
+// significand / 2^shift rounded to an integer, for a shift from 1 to 63.
+[[gnu::always_inline]] constexpr std::uint64_t RoundedShiftRight(
+    std::uint64_t significand, std::int32_t shift) {
+  const std::uint64_t integer = significand >> shift;
+  return integer + RoundsUp(integer, significand << (64 - shift));
+}
+
 [[gnu::always_inline]] constexpr std::uint64_t ShortRoundedMagnitude(
     Extended value) {
-  const std::int32_t shift = kBias + 63 - value.BiasedExponent();
-  const std::uint64_t magnitude = value.Significand() >> shift;
-  return magnitude + RoundsUp(magnitude, value.Significand() << (64 - shift));
+  return RoundedShiftRight(value.Significand(),
+                           kBias + 63 - value.BiasedExponent());
 }
 
 // The general paths, out of line. The public operations below are always

@@ -7,7 +7,11 @@
 // rounds P half up at its 16th decimal digit and keeps 15 digits
 // (WrittenDigits), and writes the text into the caller's buffer. Every binary
 // rounding is the extended arithmetic's (64-bit significand, to nearest, ties
-// to even), so the digits are the same on every host.
+// to even), so the digits are the same on every host. The usual value, a
+// normal one of magnitude from 2^-100 up to below 16, takes the same steps
+// in place, on the short paths of the arithmetic (SplitInOneShortPass,
+// RoundedTimesTenToThe17); every other value goes out of line
+// (FormatInGeneral).
 
 #include <array>
 #include <bit>
@@ -17,7 +21,9 @@
 #include <string_view>
 
 #include "runtime/number/decimal.h"
+#include "runtime/number/digit_string.h"
 #include "runtime/number/extended.h"
+#include "runtime/number/integer_text.h"
 #include "runtime/number/uint128.h"
 
 namespace diskmaps {
@@ -36,25 +42,6 @@ constexpr std::uint64_t kTenToThe18 = 1'000'000'000'000'000'000;
 // floor(e × 19728 / 65536); 19728/65536 lies just below log10(2).
 constexpr int kLog2TenNumerator = 19728;
 constexpr int kLog2TenShift = 16;  // 65536 = 2^16
-
-constexpr Extended kTenToThe17 = ExtendedFromUnsigned(100'000'000'000'000'000);
-
-// "00" to "99", two characters per entry.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-// Writes the two digits of value (below 100).
-constexpr void WriteDigitPair(std::uint64_t value, char* out) {
-  const auto index = static_cast<std::size_t>(2 * value);
-  out[0] = kDigitPairs[index];
-  out[1] = kDigitPairs[index + 1];
-}
 
 // A number below 2^64 in fixed point: integer + fraction / 2^64.
 struct FixedPoint {
@@ -97,9 +84,7 @@ constexpr void WriteFractionDigits(std::uint64_t fraction, std::size_t count,
                                    char* out) {
 #pragma GCC unroll 8
   for (std::size_t pair = 0; pair < count; ++pair) {
-    const Uint128 shifted = MultiplyWide(fraction, 100);
-    WriteDigitPair(shifted.high, out + 2 * pair);
-    fraction = shifted.low;
+    WriteDigitPair(MultiplyWideInPlace(fraction, 100), out + 2 * pair);
   }
 }
 
@@ -124,16 +109,38 @@ constexpr Extended CanonicalMagnitude(Extended value) {
                         significand);
 }
 
+// The decimal exponent estimated from the binary one:
+// floor(e × 19728 / 65536), where a denormal's zero exponent field counts as
+// e = -16383.
+constexpr std::int32_t DecimalExponentEstimate(Extended a) {
+  const int binary_exponent = a.BiasedExponent() - Extended::kExponentBias;
+  // Arithmetic shift: the floor toward minus infinity.
+  return (binary_exponent * kLog2TenNumerator) >> kLog2TenShift;
+}
+
+// The estimate is 0 exactly for the binary exponents 0 to 3, where the split
+// stops: the exponent fields kBias to kBias + 3.
+constexpr bool IsReducedField(std::int32_t field) {
+  return static_cast<std::uint32_t>(field - Extended::kExponentBias) < 4;
+}
+static_assert([] {
+  for (int field = 0; field <= Extended::kMaxBiasedExponent; ++field) {
+    const Extended a = Extended::FromBits(static_cast<std::uint16_t>(field),
+                                          Extended::kIntegerBit);
+    if (IsReducedField(field) != (DecimalExponentEstimate(a) == 0)) {
+      return false;
+    }
+  }
+  return true;
+}());
+
 // Splits a nonnegative finite a into m × 10^K with m zero or in [1, 16).
 // Each pass estimates the decimal exponent from the binary one and scales by
 // it; the loop stops when the binary exponent is 0 to 3.
 Extended SplitDecimalExponent(Extended a, std::int32_t& decimal_exponent) {
   decimal_exponent = 0;
   while (!a.IsZero()) {
-    // A denormal's zero exponent field counts as e = -16383.
-    const int binary_exponent = a.BiasedExponent() - Extended::kExponentBias;
-    // Arithmetic shift: the floor toward minus infinity.
-    const int estimate = (binary_exponent * kLog2TenNumerator) >> kLog2TenShift;
+    const std::int32_t estimate = DecimalExponentEstimate(a);
     if (estimate == 0) break;
     decimal_exponent += estimate;
     a = ScaleByPowerOfTen(a, -estimate);
@@ -141,12 +148,55 @@ Extended SplitDecimalExponent(Extended a, std::int32_t& decimal_exponent) {
   return a;
 }
 
-// P = m × 10^17, rounded to a 64-bit significand and then to an integer,
-// both to nearest with ties to even; its 19 decimal digits, leading zeros
-// included, are the digit string of the text. m is 0 or in [1, 16), so P is
-// at most 1.6 × 10^18 (the product can round up to exactly that).
-std::uint64_t BuildDigitString(Extended m) {
-  return static_cast<std::uint64_t>(RoundToInt64(Multiply(m, kTenToThe17)));
+// m as its exponent field and significand, unpacked.
+struct ReducedMagnitude {
+  std::int32_t field;
+  std::uint64_t significand;
+};
+
+// The usual split, that of a normal value of magnitude from 2^-100 up to
+// below 16 (exponent fields kBias − 100 to kBias + 3): none of the loop's
+// passes if its binary exponent is 0 to 3; else one, that of an estimate from
+// -31 to -1 (for binary exponents -100 to -1), a product by 10^1 to 10^31 of
+// a normal operand well inside the short scaling's bounds, made as the
+// scaling makes it (Multiply's short path) but left unpacked; the loop stops
+// after it unless the product left [1, 16). Sets m and returns true, or
+// returns false for every other value (of those that the program writes,
+// only zeros and magnitudes below 2^-100).
+inline constexpr int kShortSplitLowest = Extended::kExponentBias - 100;
+static_assert(DecimalExponentEstimate(Extended::FromBits(
+                  kShortSplitLowest, Extended::kIntegerBit)) == -31);
+static_assert(DecimalExponentEstimate(Extended::FromBits(
+                  Extended::kExponentBias - 1, Extended::kIntegerBit)) == -1);
+static_assert(IsShortScale(Extended::FromBits(kShortSplitLowest,
+                                              Extended::kIntegerBit),
+                           31) &&
+              IsShortScale(Extended::FromBits(Extended::kExponentBias - 1,
+                                              ~std::uint64_t{0}),
+                           1));
+
+constexpr bool SplitInOneShortPass(Extended value, ReducedMagnitude& m,
+                                   std::int32_t& decimal_exponent) {
+  const std::int32_t field = value.BiasedExponent();
+  if (static_cast<std::uint32_t>(field - kShortSplitLowest) > 103 ||
+      (value.Significand() & Extended::kIntegerBit) == 0) {
+    return false;
+  }
+  if (IsReducedField(field)) {
+    m = {field, value.Significand()};
+    decimal_exponent = 0;
+    return true;
+  }
+  const std::int32_t estimate = DecimalExponentEstimate(value);
+  const Extended power = SmallPowersOfTen[static_cast<std::size_t>(-estimate)];
+  extended_internal::Exact product = extended_internal::ExactProduct(
+      false, field, value.Significand(), power.BiasedExponent(),
+      power.Significand());
+  m.significand = extended_internal::RoundSignificand(
+      product.significand, product.extra, product.exponent);
+  m.field = product.exponent;
+  decimal_exponent = estimate;
+  return IsReducedField(m.field);
 }
 
 // The 15 significant digits and the decimal exponent of the text, from P
@@ -206,9 +256,29 @@ char* WriteSpecialText(const char* text, int length, char* out) {
   return out + kRealTextLength;
 }
 
-}  // namespace
+// The text of a finite value from its sign, P and the decimal exponent so
+// far.
+[[gnu::always_inline]] inline char* WriteText(bool sign, std::uint64_t p,
+                                              std::int32_t decimal_exponent,
+                                              char* out) {
+  const FixedPoint digits = WrittenDigits(p, decimal_exponent);
+  // |K| ≤ 4951 for every extended real.
+  const auto magnitude = static_cast<std::uint32_t>(
+      decimal_exponent < 0 ? -decimal_exponent : decimal_exponent);
 
-char* FormatRealDefault(Extended value, char* out) {
+  out[0] = sign ? '-' : ' ';
+  out[1] = static_cast<char>('0' + digits.integer);
+  out[2] = '.';
+  WriteFractionDigits(digits.fraction, kFractionPairs, out + 3);
+  out[17] = 'E';
+  out[18] = decimal_exponent < 0 ? '-' : '+';
+  WriteDigitPair(magnitude / 100, out + 19);
+  WriteDigitPair(magnitude % 100, out + 21);
+  return out + kRealTextLength;
+}
+
+// Every value, by the steps as they stand.
+[[gnu::noinline]] char* FormatInGeneral(Extended value, char* out) {
   if (value.BiasedExponent() == Extended::kMaxBiasedExponent) {
     // Only the upper half of the significand tells an infinity from a NaN.
     constexpr std::uint32_t kInfinityHigh = 0x8000'0000;
@@ -218,25 +288,24 @@ char* FormatRealDefault(Extended value, char* out) {
     }
     return WriteSpecialText("Nan", 3, out);
   }
-
   std::int32_t decimal_exponent = 0;
   const Extended m =
       SplitDecimalExponent(CanonicalMagnitude(value), decimal_exponent);
-  const FixedPoint digits =
-      WrittenDigits(BuildDigitString(m), decimal_exponent);
-  // |K| ≤ 4951 for every extended real.
-  const auto magnitude = static_cast<std::uint32_t>(
-      decimal_exponent < 0 ? -decimal_exponent : decimal_exponent);
+  return WriteText(value.Sign(), BuildDigitString(m), decimal_exponent, out);
+}
 
-  out[0] = value.Sign() ? '-' : ' ';
-  out[1] = static_cast<char>('0' + digits.integer);
-  out[2] = '.';
-  WriteFractionDigits(digits.fraction, kFractionPairs, out + 3);
-  out[17] = 'E';
-  out[18] = decimal_exponent < 0 ? '-' : '+';
-  WriteDigitPair(magnitude / 100, out + 19);
-  WriteDigitPair(magnitude % 100, out + 21);
-  return out + kRealTextLength;
+}  // namespace
+
+// The usual value in place, without a call; the others out of line.
+char* FormatRealDefault(Extended value, char* out) {
+  ReducedMagnitude m{};
+  std::int32_t decimal_exponent = 0;
+  if (!SplitInOneShortPass(value, m, decimal_exponent)) [[unlikely]] {
+    return FormatInGeneral(value, out);
+  }
+  // m is normal in [1, 16).
+  return WriteText(value.Sign(), RoundedTimesTenToThe17(m.field, m.significand),
+                   decimal_exponent, out);
 }
 
 }  // namespace diskmaps

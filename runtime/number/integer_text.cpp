@@ -5,19 +5,26 @@
 namespace diskmaps {
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
+// Writes the decimal digits of `value` leftwards from `end`, two at a time;
+// returns their start.
+char* WriteDecimalLeftwards(std::uint32_t value, char* end) {
+  while (value >= 100) {
+    end -= 2;
+    WriteDigitPair(value % 100, end);
+    value /= 100;
+  }
+  if (value >= 10) {
+    end -= 2;
+    WriteDigitPair(value, end);
+    return end;
+  }
+  // The second character of a pair is its units digit.
+  *--end = kDecimalDigitPairs[2 * value + 1];
+  return end;
+}
 
-// Writes the digits of `value` in `base` leftwards from `end`, at least
-// `min_digits` of them; returns their start.
-char* WriteDigitsLeftwards(std::uint64_t value, unsigned base,
-                           std::size_t min_digits, char* end) {
-  char* start = end;
-  do {
-    *--start = kDigits[value % base];
-    value /= base;
-  } while (value != 0);
-  while (static_cast<std::size_t>(end - start) < min_digits) *--start = '0';
-  return start;
+constexpr char HexadecimalDigit(std::uint64_t digit) {
+  return static_cast<char>(digit < 10 ? '0' + digit : 'A' + (digit - 10));
 }
 
 }  // namespace
@@ -29,7 +36,7 @@ char* WriteDecimal(std::int32_t value, char* out) {
   const std::uint32_t magnitude = value < 0
                                       ? 0u - static_cast<std::uint32_t>(value)
                                       : static_cast<std::uint32_t>(value);
-  char* start = WriteDigitsLeftwards(magnitude, 10, 1, end);
+  char* start = WriteDecimalLeftwards(magnitude, end);
   if (value < 0) *--start = '-';
   return std::copy(start, end, out);
 }
@@ -37,8 +44,13 @@ char* WriteDecimal(std::int32_t value, char* out) {
 char* WriteHexadecimal(std::uint64_t value, std::size_t min_digits, char* out) {
   char digits[kMaxHexadecimalLength];
   char* const end = digits + kMaxHexadecimalLength;
-  char* start = WriteDigitsLeftwards(
-      value, 16, std::min(min_digits, kMaxHexadecimalLength), end);
+  const std::size_t least = std::min(min_digits, kMaxHexadecimalLength);
+  char* start = end;
+  do {
+    *--start = HexadecimalDigit(value % 16);
+    value /= 16;
+  } while (value != 0);
+  while (static_cast<std::size_t>(end - start) < least) *--start = '0';
   return std::copy(start, end, out);
 }
 

@@ -73,6 +73,42 @@ TEST(ScaleByPowerOfTenTest, ProductOverflowRaisesAndQuotientUnderflowIsSilent) {
   EXPECT_EQ(ScaleByPowerOfTen(kOne, -5119), Extended());
 }
 
+// The powers from 1 to 31, each a single product, for values on either side
+// of the bound of the short product and at the ends of the exponent range.
+TEST(ScaleByPowerOfTenTest, SmallPowersMatchTheProcessorAtEveryExponentBound) {
+  SKIP_WITHOUT_EXTENDED_LONG_DOUBLE();
+  std::mt19937_64 random(20261212);
+  const std::uint16_t kFields[] = {0,
+                                   1,
+                                   2,
+                                   Extended::kExponentBias - 100,
+                                   Extended::kExponentBias,
+                                   kShortScaleHighest - 1,
+                                   kShortScaleHighest,
+                                   kShortScaleHighest + 1,
+                                   kShortScaleHighest + 2,
+                                   Extended::kMaxBiasedExponent - 3,
+                                   Extended::kMaxBiasedExponent - 1};
+  for (std::int32_t power = 1; power < 32; ++power) {
+    for (std::uint16_t field : kFields) {
+      for (int i = 0; i < 20; ++i) {
+        // Short significands meet the ties of the rounding.
+        std::uint64_t bits = random() << (i % 2 == 0 ? 0 : random() % 64);
+        if (field != 0) bits |= Extended::kIntegerBit;
+        const Extended x = Extended::Make(i % 3 == 0, field, bits);
+        const OracleResult expected = ScaleOracle(x, power);
+        if (expected.overflow) {
+          EXPECT_THROW(ScaleByPowerOfTen(x, power), EOverflow) << power;
+        } else {
+          EXPECT_EQ(ScaleByPowerOfTen(x, power), expected.value)
+              << std::hex << x.SignAndExponent() << ":" << x.Significand()
+              << std::dec << " × 10^" << power;
+        }
+      }
+    }
+  }
+}
+
 // Every power from −5119 to 5119 for random values of every magnitude,
 // including subnormals, against the processor carrying out the same steps.
 TEST(ScaleByPowerOfTenTest, MatchesTheProcessorBitForBit) {

@@ -200,6 +200,24 @@ constexpr Uint128 MultiplyWide(std::uint64_t a, std::uint64_t b) {
 #endif
 }
 
+// The full product of value and factor: its low word replaces value, its
+// high word is returned. On x86-64 one multiply, with both words where the
+// processor leaves them, so that a chain of such products (digits drawn from
+// a fraction) moves nothing between registers.
+constexpr std::uint64_t MultiplyWideInPlace(std::uint64_t& value,
+                                            std::uint64_t factor) {
+#if DISKMAPS_NATIVE_UINT128 && defined(__x86_64__)
+  if (!std::is_constant_evaluated()) {
+    std::uint64_t high = 0;
+    __asm__("mulq %2" : "+a"(value), "=d"(high) : "rm"(factor) : "cc");
+    return high;
+  }
+#endif
+  const Uint128 product = MultiplyWide(value, factor);
+  value = product.low;
+  return product.high;
+}
+
 // The product of two signed 64-bit values, in two's complement.
 constexpr Uint128 MultiplySigned(std::int64_t a, std::int64_t b) {
 #if DISKMAPS_NATIVE_UINT128

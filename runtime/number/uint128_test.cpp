@@ -101,6 +101,9 @@ TEST(Uint128Test, IdentitiesHold) {
         MultiplyWide(quotient, divisor) + Uint128::From(remainder);
     ASSERT_EQ(plain::MultiplyWide(quotient, divisor) + Uint128::From(remainder),
               dividend);
+    std::uint64_t low = quotient;
+    const std::uint64_t high = MultiplyWideInPlace(low, divisor);
+    ASSERT_EQ(Uint128(high, low), MultiplyWide(quotient, divisor));
     std::uint64_t rest = 0;
     ASSERT_EQ(DivideWide(dividend, divisor, rest), quotient)
         << dividend.high << ":" << dividend.low << " / " << divisor;
