@@ -1,5 +1,6 @@
 #include "app/map_generation.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "app/map_formula_steps.h"
@@ -7,7 +8,31 @@
 
 namespace diskmaps {
 
-MapRecord DrawMapRecord(double R0Min, double R0Max) {
+namespace {
+
+// Whether a double is finite, from its exponent field alone: no operation
+// of the processor's is involved.
+constexpr bool IsFiniteDouble(double value) {
+  constexpr std::uint64_t kExponentField = std::uint64_t{0x7FF} << 52;
+  return (std::bit_cast<std::uint64_t>(value) & kExponentField) !=
+         kExponentField;
+}
+
+}  // namespace
+
+R0Range PrepareR0Range(double R0Min, double R0Max) {
+  R0Range range;
+  range.R0Min = R0Min;
+  range.R0Max = R0Max;
+  if (IsFiniteDouble(R0Min) && IsFiniteDouble(R0Max)) {
+    range.r0_min = ExtendedFromDouble(R0Min);
+    range.span = Subtract(ExtendedFromDouble(R0Max), range.r0_min);
+    range.prepared = true;
+  }
+  return range;
+}
+
+MapRecord DrawMapRecord(const R0Range& range) {
   // The map's three draws, in the order of x, y and r0, taken together: the
   // steps between them do not read the source.
   const std::uint32_t first = NextDraw();
@@ -21,9 +46,17 @@ MapRecord DrawMapRecord(double R0Min, double R0Max) {
   const Extended root = SquareRoot(OneLessSquare(first));
   const Extended y = Multiply(root, TwiceLessOne(second));
   // r0 = u3 × (R0Max − R0Min) + R0Min.
-  const Extended r0_min = ExtendedFromDouble(R0Min);
-  const Extended span = Subtract(ExtendedFromDouble(R0Max), r0_min);
+  Extended r0_min = range.r0_min;
+  Extended span = range.span;
+  if (!range.prepared) [[unlikely]] {
+    r0_min = ExtendedFromDouble(range.R0Min);
+    span = Subtract(ExtendedFromDouble(range.R0Max), r0_min);
+  }
   return {x, y, Add(Multiply(UnitRealOfSeed(third), span), r0_min)};
+}
+
+MapRecord DrawMapRecord(double R0Min, double R0Max) {
+  return DrawMapRecord(PrepareR0Range(R0Min, R0Max));
 }
 
 }  // namespace diskmaps

@@ -49,9 +49,11 @@ void WriteParameterFile(const RunParameters& parameters) {
   }
   WriteIntegerLine(file, parameters.MapCount);
 
+  const R0Range r0_range =
+      PrepareR0Range(parameters.R0Min, parameters.R0Max);
   for (std::uint16_t remaining = parameters.MapCount; remaining != 0;
        --remaining) {
-    const MapRecord record = DrawMapRecord(parameters.R0Min, parameters.R0Max);
+    const MapRecord record = DrawMapRecord(r0_range);
     WriteRealLine(file, ExtendedFromDouble(record.x));
     WriteRealLine(file, record.y);
     WriteRealLine(file, record.r0);
