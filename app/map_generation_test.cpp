@@ -81,8 +81,8 @@ class MapGenerationTest : public ::testing::Test {
         return prepared ? DrawMapRecord(range) : DrawMapRecord(r0_min, r0_max);
       };
       if (std::isnan(expected.r0)) {
-        EXPECT_THROW(draw(), EInvalidOp) << "seed " << seed << " bounds "
-                                         << r0_min << " " << r0_max;
+        EXPECT_THROW(draw(), EInvalidOp)
+            << "seed " << seed << " bounds " << r0_min << " " << r0_max;
       } else {
         const MapRecord record = draw();
         ASSERT_EQ(std::bit_cast<std::uint64_t>(record.x),
