@@ -192,12 +192,11 @@ void WriteCharacters(const std::array<std::uint32_t, sizeof(Word)>& characters,
   std::memcpy(out, &word, sizeof word);
 }
 
-// The sign, the 15 written digits with the point after the first, from the
-// sign and P; returns the decimal exponent K after its step.
+// The 15 written digits with the point after the first, from P; returns the
+// decimal exponent K after its step.
 [[gnu::always_inline]] inline std::int32_t WriteSignificand(
-    bool sign, std::uint64_t p, std::int32_t decimal_exponent, char* out) {
+    std::uint64_t p, std::int32_t decimal_exponent, char* out) {
   const FixedPoint digits = WrittenDigits(p, decimal_exponent);
-  out[0] = sign ? '-' : ' ';
   WriteCharacters<std::uint16_t>(
       {'0' + static_cast<std::uint32_t>(digits.integer), '.'}, out + 1);
   WriteFractionDigits(digits.fraction, kFractionPairs, out + 3);
@@ -249,8 +248,8 @@ constexpr std::uint32_t Magnitude(std::int32_t decimal_exponent) {
   std::int32_t decimal_exponent = 0;
   const Extended m =
       SplitDecimalExponent(CanonicalMagnitude(value), decimal_exponent);
-  WriteExponent(WriteSignificand(value.Sign(), BuildDigitString(m),
-                                 decimal_exponent, out),
+  out[0] = value.Sign() ? '-' : ' ';
+  WriteExponent(WriteSignificand(BuildDigitString(m), decimal_exponent, out),
                 out + 17);
   return out + kRealTextLength;
 }
@@ -262,11 +261,12 @@ char* FormatRealDefault(Extended value, char* out) {
   if (!IsUsualValue(value)) [[unlikely]] {
     return FormatInGeneral(value, out);
   }
+  // The sign first, so that nothing of the value stays live past the split.
+  out[0] = value.Sign() ? '-' : ' ';
   std::int32_t decimal_exponent = 0;
   const ReducedMagnitude m = SplitUsualValue(value, decimal_exponent);
   WriteTwoDigitExponent(
-      WriteSignificand(value.Sign(),
-                       RoundedTimesTenToThe17(m.field, m.significand),
+      WriteSignificand(RoundedTimesTenToThe17(m.field, m.significand),
                        decimal_exponent, out),
       out + 17);
   return out + kRealTextLength;
