@@ -27,9 +27,11 @@ struct CenteredDraw {
 };
 
 constexpr CenteredDraw CenterDraw(std::uint32_t draw) {
+  // Flipping the top bit subtracts 2^31 modulo 2^32; read signed, that is k.
+  // Its magnitude without a branch: the sign is as likely as not.
   constexpr std::uint32_t kHalf = std::uint32_t{1} << 31;
-  return draw < kHalf ? CenteredDraw{true, kHalf - draw}
-                      : CenteredDraw{false, draw - kHalf};
+  const std::int64_t k = static_cast<std::int32_t>(draw ^ kHalf);
+  return {k < 0, static_cast<std::uint64_t>(k < 0 ? -k : k)};
 }
 
 // t = u × 2 − 1. The product only moves the exponent: u × 2 = d × 2^-31;

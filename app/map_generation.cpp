@@ -1,5 +1,6 @@
 #include "app/map_generation.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "app/map_formula_steps.h"
@@ -7,24 +8,55 @@
 
 namespace diskmaps {
 
-MapRecord DrawMapRecord(double R0Min, double R0Max) {
-  MapRecord record;
+namespace {
+
+// Whether a double is finite, from its exponent field alone: no operation
+// of the processor's is involved.
+constexpr bool IsFiniteDouble(double value) {
+  constexpr std::uint64_t kExponentField = std::uint64_t{0x7FF} << 52;
+  return (std::bit_cast<std::uint64_t>(value) & kExponentField) !=
+         kExponentField;
+}
+
+}  // namespace
+
+R0Range PrepareR0Range(double R0Min, double R0Max) {
+  R0Range range;
+  range.R0Min = R0Min;
+  range.R0Max = R0Max;
+  if (IsFiniteDouble(R0Min) && IsFiniteDouble(R0Max)) {
+    range.r0_min = ExtendedFromDouble(R0Min);
+    range.span = Subtract(ExtendedFromDouble(R0Max), range.r0_min);
+    range.prepared = true;
+  }
+  return range;
+}
+
+MapRecord DrawMapRecord(const R0Range& range) {
+  // The map's three draws, in the order of x, y and r0, taken together: the
+  // steps between them do not read the source.
+  const std::uint32_t first = NextDraw();
+  const std::uint32_t second = NextDraw();
+  const std::uint32_t third = NextDraw();
 
   // x = u1 × 2 − 1, then rounded to double; exact.
-  const std::uint32_t first = NextDraw();
-  record.x = TwiceLessOneAsDouble(first);
-
+  const double x = TwiceLessOneAsDouble(first);
   // y = sqrt(1 − x × x) × t with t = u2 × 2 − 1, from the x held as a
   // double; 1 − x × x and t are exact, the root and the product rounded.
-  const std::uint32_t second = NextDraw();
-  record.y = Multiply(SquareRoot(OneLessSquare(first)), TwiceLessOne(second));
-
+  const Extended root = SquareRoot(OneLessSquare(first));
+  const Extended y = Multiply(root, TwiceLessOne(second));
   // r0 = u3 × (R0Max − R0Min) + R0Min.
-  const Extended u3 = NextUnitRandom();
-  const Extended r0_min = ExtendedFromDouble(R0Min);
-  const Extended span = Subtract(ExtendedFromDouble(R0Max), r0_min);
-  record.r0 = Add(Multiply(u3, span), r0_min);
-  return record;
+  Extended r0_min = range.r0_min;
+  Extended span = range.span;
+  if (!range.prepared) [[unlikely]] {
+    r0_min = ExtendedFromDouble(range.R0Min);
+    span = Subtract(ExtendedFromDouble(range.R0Max), r0_min);
+  }
+  return {x, y, Add(Multiply(UnitRealOfSeed(third), span), r0_min)};
+}
+
+MapRecord DrawMapRecord(double R0Min, double R0Max) {
+  return DrawMapRecord(PrepareR0Range(R0Min, R0Max));
 }
 
 }  // namespace diskmaps

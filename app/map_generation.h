@@ -24,4 +24,23 @@ struct MapRecord {
 // of opposite infinities.
 MapRecord DrawMapRecord(double R0Min, double R0Max);
 
+// The bounds of r0 for a run of draws. With two finite bounds, R0Min widened
+// and R0Max - R0Min rounded to extended are the same for every map, and
+// their computation can raise nothing (the difference of two doubles is
+// far inside the extended range, and never denormal there), so they are
+// computed once. Otherwise every map computes them again, so that an invalid
+// operation is still raised at its r0.
+struct R0Range {
+  double R0Min = 0.0;
+  double R0Max = 0.0;
+  bool prepared = false;  // r0_min and span hold the values
+  Extended r0_min;
+  Extended span;
+};
+
+R0Range PrepareR0Range(double R0Min, double R0Max);
+
+// DrawMapRecord of the range's bounds.
+MapRecord DrawMapRecord(const R0Range& range);
+
 }  // namespace diskmaps

@@ -67,26 +67,35 @@ class MapGenerationTest : public ::testing::Test {
 
   // Draws the map that follows `seed` and checks it bit for bit against the
   // processor, or that it fails where the processor meets an invalid
-  // operation. Either way exactly three draws are taken.
+  // operation; from the bounds themselves, and from their range prepared
+  // once, as the parameter file does. Either way exactly three draws are
+  // taken.
   static void ExpectSameAsProcessor(std::uint32_t seed, double r0_min,
                                     double r0_max) {
     const OracleRecord expected = OracleDraw(seed, r0_min, r0_max);
     const std::uint32_t seed_after = NextSeed(NextSeed(NextSeed(seed)));
-    Random.seed = seed;
-    if (std::isnan(expected.r0)) {
-      EXPECT_THROW(DrawMapRecord(r0_min, r0_max), EInvalidOp)
-          << "seed " << seed << " bounds " << r0_min << " " << r0_max;
-    } else {
-      const MapRecord record = DrawMapRecord(r0_min, r0_max);
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(record.x),
-                std::bit_cast<std::uint64_t>(expected.x))
-          << "seed " << seed;
-      ASSERT_EQ(record.y, testing::FromLongDouble(expected.y))
-          << "seed " << seed;
-      ASSERT_EQ(record.r0, testing::FromLongDouble(expected.r0))
-          << "seed " << seed << " bounds " << r0_min << " " << r0_max;
+    const R0Range range = PrepareR0Range(r0_min, r0_max);
+    for (const bool prepared : {false, true}) {
+      Random.seed = seed;
+      const auto draw = [&] {
+        return prepared ? DrawMapRecord(range) : DrawMapRecord(r0_min, r0_max);
+      };
+      if (std::isnan(expected.r0)) {
+        EXPECT_THROW(draw(), EInvalidOp)
+            << "seed " << seed << " bounds " << r0_min << " " << r0_max;
+      } else {
+        const MapRecord record = draw();
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(record.x),
+                  std::bit_cast<std::uint64_t>(expected.x))
+            << "seed " << seed;
+        ASSERT_EQ(record.y, testing::FromLongDouble(expected.y))
+            << "seed " << seed;
+        ASSERT_EQ(record.r0, testing::FromLongDouble(expected.r0))
+            << "seed " << seed << " bounds " << r0_min << " " << r0_max
+            << (prepared ? " prepared" : "");
+      }
+      ASSERT_EQ(Random.seed, seed_after);
     }
-    ASSERT_EQ(Random.seed, seed_after);
   }
 
  private:

@@ -21,7 +21,9 @@ void WriteIntegerLine(TextChannel& file, std::int32_t value) {
   IoCheck();
 }
 
-void WriteRealLine(TextChannel& file, Extended value) {
+// Inlined: it runs three times per record.
+[[gnu::always_inline]] inline void WriteRealLine(TextChannel& file,
+                                                 Extended value) {
   WriteFormattedLine<kRealTextLength>(
       file, [value](char* out) { return FormatRealDefault(value, out); });
   IoCheck();
@@ -49,9 +51,10 @@ void WriteParameterFile(const RunParameters& parameters) {
   }
   WriteIntegerLine(file, parameters.MapCount);
 
+  const R0Range r0_range = PrepareR0Range(parameters.R0Min, parameters.R0Max);
   for (std::uint16_t remaining = parameters.MapCount; remaining != 0;
        --remaining) {
-    const MapRecord record = DrawMapRecord(parameters.R0Min, parameters.R0Max);
+    const MapRecord record = DrawMapRecord(r0_range);
     WriteRealLine(file, ExtendedFromDouble(record.x));
     WriteRealLine(file, record.y);
     WriteRealLine(file, record.r0);

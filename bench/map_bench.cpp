@@ -3,10 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "app/map_formula_steps.h"
 #include "app/map_generation.h"
 #include "runtime/random/random_source.h"
+#include "testing/decimal_oracle.h"
 #include "testing/map_oracle.h"
 
 namespace diskmaps {
@@ -67,6 +69,48 @@ void BM_ExactStepsByGeneralOperations(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExactStepsByGeneralOperations);
+
+// The square root of the map formula's radicands 1 - x*x, in software and on
+// the processor (fsqrt), over the same 1024 radicands of successive draws.
+std::vector<Extended> MapRadicands() {
+  std::vector<Extended> radicands;
+  std::uint32_t draw = 45296789u;
+  for (int i = 0; i < 1024; ++i) {
+    draw = NextSeed(draw);
+    radicands.push_back(OneLessSquare(draw));
+  }
+  return radicands;
+}
+
+void BM_SquareRootOfMapRadicands(benchmark::State& state) {
+  const std::vector<Extended> radicands = MapRadicands();
+  for (auto _ : state) {
+    for (const Extended radicand : radicands) {
+      Extended root = SquareRoot(radicand);
+      benchmark::DoNotOptimize(root);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(radicands.size()));
+}
+BENCHMARK(BM_SquareRootOfMapRadicands);
+
+void BM_SquareRootOfMapRadicandsOnProcessor(benchmark::State& state) {
+  std::vector<long double> radicands;
+  for (const Extended radicand : MapRadicands()) {
+    radicands.push_back(testing::ToLongDouble(radicand));
+  }
+  for (auto _ : state) {
+    for (const long double radicand : radicands) {
+      long double root = radicand;
+      __asm__("fsqrt" : "+t"(root));
+      benchmark::DoNotOptimize(root);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(radicands.size()));
+}
+BENCHMARK(BM_SquareRootOfMapRadicandsOnProcessor);
 
 }  // namespace
 }  // namespace diskmaps

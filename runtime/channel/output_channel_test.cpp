@@ -117,9 +117,9 @@ LinesOutcome WriteLines(std::size_t start, std::size_t length, DeviceKind kind,
 TEST_F(OutputChannelTest, FormattedLineActsAsWriteTextAndEndLine) {
   constexpr std::size_t kMaxLength = TextChannel::kLineSpill - 2;
   for (std::size_t start = 0; start < kSize; ++start) {
-    for (const std::size_t length : {std::size_t{0}, std::size_t{1},
-                                     std::size_t{23}, kMaxLength - 1,
-                                     kMaxLength}) {
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{1}, std::size_t{23}, kMaxLength - 1,
+          kMaxLength}) {
       for (const DeviceKind kind :
            {DeviceKind::kStream, DeviceKind::kCharacter}) {
         for (const bool open : {true, false}) {

@@ -1,15 +1,18 @@
-// P = m × 10^17, rounded twice by the short paths that it takes, against the
-// general paths of the arithmetic and against the processor.
+// P = m × 10^17, rounded twice at once, against the two roundings one after
+// the other, against the general paths of the arithmetic and against the
+// processor, on random values and on the ties of either rounding.
 
 #include "runtime/number/digit_string.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
 
 #include "runtime/number/extended.h"
+#include "runtime/number/uint128.h"
 #include "testing/long_double.h"
 
 namespace diskmaps {
@@ -28,25 +31,126 @@ Extended Draw(std::mt19937_64& random, int lowest) {
       false, static_cast<std::uint16_t>(lowest + random() % 4), significand);
 }
 
-TEST(DigitStringTest, IsRoundToInt64OfMultiplyOverOneToSixteen) {
-  const Extended ten_to_the_17 = ExtendedFromUnsigned(kTenToThe17);
-  std::mt19937_64 random(0xD1617);
-  for (int i = 0; i < 300'000; ++i) {
-    const Extended m = Draw(random, Extended::kExponentBias);
-    const std::uint64_t p =
-        RoundedTimesTenToThe17(m.BiasedExponent(), m.Significand());
-    const Extended product =
-        extended_internal::MultiplyInGeneral(m, ten_to_the_17);
-    ASSERT_EQ(p, static_cast<std::uint64_t>(
-                     extended_internal::RoundToInt64InGeneral(product)))
-        << Bits(m);
-    if constexpr (testing::kLongDoubleIsExtended) {
-      volatile long double factor = 1e17L;
-      ASSERT_EQ(
-          p, static_cast<std::uint64_t>(std::llrint(ToLongDouble(m) * factor)))
-          << Bits(m);
+// P from both general paths and, where long double is the extended format,
+// from the processor.
+::testing::AssertionResult HasGeneralP(Extended m) {
+  const std::uint64_t p =
+      RoundedTimesTenToThe17(m.BiasedExponent(), m.Significand());
+  const Extended product = extended_internal::MultiplyInGeneral(
+      m, ExtendedFromUnsigned(kTenToThe17));
+  const auto general = static_cast<std::uint64_t>(
+      extended_internal::RoundToInt64InGeneral(product));
+  if (p != general) {
+    return ::testing::AssertionFailure()
+           << Bits(m) << ": " << p << ", the general paths " << general;
+  }
+  if constexpr (testing::kLongDoubleIsExtended) {
+    volatile long double factor = 1e17L;
+    const auto processor =
+        static_cast<std::uint64_t>(std::llrint(ToLongDouble(m) * factor));
+    if (p != processor) {
+      return ::testing::AssertionFailure()
+             << Bits(m) << ": " << p << ", the processor " << processor;
     }
   }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(DigitStringTest, IsRoundToInt64OfMultiplyOverOneToSixteen) {
+  std::mt19937_64 random(0xD1617);
+  for (int i = 0; i < 300'000; ++i) {
+    ASSERT_TRUE(HasGeneralP(Draw(random, Extended::kExponentBias)));
+  }
+}
+
+// kept + extra / 2^64 rounded to a multiple of 2h / 2^64, then to an
+// integer, step by step on 128-bit integers; 1 when that is above kept.
+std::uint64_t TwoRoundingsUp(std::uint64_t kept, std::uint64_t extra,
+                             std::uint64_t h) {
+  const Uint128 quantum = Uint128::From(2 * h);
+  const Uint128 value(kept, extra);
+  // To nearest with ties to even, by the remainder modulo the quantum.
+  const auto round = [](Uint128 x, Uint128 step, int step_bits) {
+    const Uint128 below = (x >> step_bits) << step_bits;
+    const Uint128 rest = x - below;
+    const Uint128 half = step >> 1;
+    const bool odd = ((x >> step_bits).low & 1) != 0;
+    return rest > half || (rest == half && odd) ? below + step : below;
+  };
+  const int quantum_bits = std::countr_zero(2 * h);
+  const Uint128 first = round(value, quantum, quantum_bits);
+  const Uint128 second = round(first, Uint128(1, 0), 64);
+  return second.high - kept;
+}
+
+TEST(DigitStringTest, RoundsUpTwiceIsBothRoundingsInTurn) {
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  std::mt19937_64 random(0x2D0B1E);
+  for (int shift = 0; shift <= 61; ++shift) {
+    const std::uint64_t h = std::uint64_t{1} << shift;
+    // Around the integer rounding's tie, the ties of the first rounding next
+    // to it, and the ends of the fraction.
+    const std::uint64_t kCentres[] = {
+        kHalf, kHalf - h, kHalf + h, kHalf - 2 * h, kHalf + 2 * h, 0, h, 0 - h};
+    for (const std::uint64_t kept : {std::uint64_t{6}, std::uint64_t{7}}) {
+      for (const std::uint64_t centre : kCentres) {
+        for (std::uint64_t offset = 0; offset < 5; ++offset) {
+          const std::uint64_t extra = centre + offset - 2;
+          ASSERT_EQ(RoundsUpTwice(kept, extra, h),
+                    TwoRoundingsUp(kept, extra, h))
+              << kept << " " << extra << " " << h;
+        }
+      }
+      for (int i = 0; i < 200; ++i) {
+        const std::uint64_t extra = random();
+        ASSERT_EQ(RoundsUpTwice(kept, extra, h), TwoRoundingsUp(kept, extra, h))
+            << kept << " " << extra << " " << h;
+      }
+    }
+  }
+}
+
+// m whose exact product m × 10^17 = X / 2^64 has the low word of X just at,
+// beside and around the ties of both roundings: X = S × 5^17 × 2^(18 + e),
+// so S × 5^17 modulo 2^(46 − e) sets the low word, and S is solved for it
+// by the inverse of 5^17 modulo 2^64, its upper bits drawn.
+TEST(DigitStringTest, IsRoundToInt64OfMultiplyAtTheTies) {
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  std::uint64_t inverse = kFiveToThe17;  // right modulo 2^3; each step doubles
+  for (int i = 0; i < 5; ++i) inverse *= 2 - kFiveToThe17 * inverse;
+  ASSERT_EQ(inverse * kFiveToThe17, 1u);
+  std::mt19937_64 random(0x71E5);
+  int first_ties = 0;
+  for (int e = 0; e < 4; ++e) {
+    const int unit = 18 + e;  // the low word is a multiple of 2^unit
+    for (int top = 0; top < 2; ++top) {
+      const std::uint64_t h = std::uint64_t{1} << (56 + e + top);
+      for (int d = -2; d <= 2; ++d) {
+        for (int j = -1; j <= 1; ++j) {
+          const std::uint64_t low = kHalf + static_cast<std::uint64_t>(d) * h +
+                                    (static_cast<std::uint64_t>(j) << unit);
+          const std::uint64_t residue =
+              ((low >> unit) * inverse) & ((std::uint64_t{1} << (46 - e)) - 1);
+          for (int i = 0; i < 300; ++i) {
+            const std::uint64_t significand =
+                residue | (random() << (46 - e)) | Extended::kIntegerBit;
+            const Extended m = Extended::FromBits(
+                static_cast<std::uint16_t>(Extended::kExponentBias + e),
+                significand);
+            const Uint128 x =
+                MultiplyWide(significand, kFiveToThe17 << (18 + e));
+            ASSERT_EQ(x.low, low);
+            if (std::bit_floor(x.high) == h && d % 2 != 0 && j == 0) {
+              ++first_ties;
+            }
+            ASSERT_TRUE(HasGeneralP(m));
+          }
+        }
+      }
+    }
+  }
+  // The draws met the first rounding's ties beside the second's many times.
+  EXPECT_GT(first_ties, 1000);
 }
 
 TEST(DigitStringTest, WorkedValuesOfP) {

@@ -106,8 +106,8 @@ static_assert(Extended::FromBits(0xBFFF, Extended::kIntegerBit).Sign() &&
 
 // Every operation below that can fail raises its failure located at its own
 // call site (the return address into the caller). The inline ones take their
-// usual case in place (extended_short_paths.h) and call out of line for the
-// rest.
+// usual case in place (extended_short_paths.h, extended_square_root.h,
+// extended_widening.h) and call out of line for the rest.
 //
 // The encodings the processor does not support (unnormals: exponent neither 0
 // nor all ones with the integer bit clear; pseudo-infinities and pseudo-NaNs:
@@ -119,7 +119,7 @@ static_assert(Extended::FromBits(0xBFFF, Extended::kIntegerBit).Sign() &&
 
 // Exact widening of a double. A signalling NaN raises EInvalidOp, as the
 // processor's load does.
-Extended ExtendedFromDouble(double value);
+inline Extended ExtendedFromDouble(double value);
 // Rounds to the nearest double, ties to even. A finite value beyond the double
 // range raises EOverflow; a value too small becomes a subnormal double or zero
 // silently (rounded once, at the subnormal quantum 2^-1074); infinities pass
@@ -145,7 +145,7 @@ inline Extended Add(Extended a, Extended b);
 inline Extended Subtract(Extended a, Extended b);
 inline Extended Multiply(Extended a, Extended b);
 Extended Divide(Extended a, Extended b);
-Extended SquareRoot(Extended a);
+inline Extended SquareRoot(Extended a);
 
 // Numeric comparison; false when either operand is a NaN or an unsupported
 // encoding. +0 equals -0. They never raise.
@@ -156,3 +156,5 @@ bool IsEqual(Extended a, Extended b);
 
 // The inline operations.
 #include "runtime/number/extended_short_paths.h"  // IWYU pragma: export
+#include "runtime/number/extended_square_root.h"  // IWYU pragma: export
+#include "runtime/number/extended_widening.h"     // IWYU pragma: export

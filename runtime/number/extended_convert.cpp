@@ -112,12 +112,12 @@ constexpr IntegerOutcome RoundToInt64Outcome(Extended x) {
   return Finish(RoundToInt64Outcome(value), __builtin_return_address(0));
 }
 
-}  // namespace extended_internal
-
-[[gnu::noinline]] Extended ExtendedFromDouble(double value) {
-  return extended_internal::Finish(extended_internal::FromDoubleOutcome(
-      std::bit_cast<std::uint64_t>(value)));
+// The general path of ExtendedFromDouble, out of line, likewise.
+[[gnu::noinline]] Extended ExtendedFromDoubleInGeneral(std::uint64_t bits) {
+  return Finish(FromDoubleOutcome(bits), __builtin_return_address(0));
 }
+
+}  // namespace extended_internal
 
 [[gnu::noinline]] double ExtendedToDouble(Extended value) {
   return extended_internal::Finish(extended_internal::ToDoubleOutcome(value));

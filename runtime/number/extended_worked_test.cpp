@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "testing/extended_differential.h"
 
 // Worked cases by their bits, and where failures are located.
@@ -185,7 +187,9 @@ TEST(ExtendedWorkedCasesTest, ComparisonsAndClassification) {
 }
 
 // Failures located in these functions: by a general path out of line
-// (Multiply) and by an operation that finishes itself (Divide).
+// behind an inline short path (Multiply, ExtendedFromDouble), by one behind
+// a short path out of line (SquareRoot) and by an operation that finishes
+// itself (Divide).
 [[gnu::noinline]] std::uint32_t LocationOfOverflow(Extended a) {
   try {
     volatile Extended result = Multiply(a, a);
@@ -206,9 +210,33 @@ TEST(ExtendedWorkedCasesTest, ComparisonsAndClassification) {
   return 0;
 }
 
+[[gnu::noinline]] std::uint32_t LocationOfNegativeRoot(Extended a) {
+  try {
+    volatile Extended result = SquareRoot(a.Negated());
+    static_cast<void>(result);
+  } catch (const EInvalidOp& failure) {
+    return failure.Location();
+  }
+  return 0;
+}
+
+// The signalling NaN travels as its bits: an x87 load would quiet it.
+[[gnu::noinline]] std::uint32_t LocationOfSignallingWidening(Extended) {
+  volatile std::uint64_t signalling = 0x7FF0000000000001;
+  try {
+    volatile Extended result =
+        ExtendedFromDouble(std::bit_cast<double>(signalling));
+    static_cast<void>(result);
+  } catch (const EInvalidOp& failure) {
+    return failure.Location();
+  }
+  return 0;
+}
+
 TEST(ExtendedFailureLocationTest, IsTheCallSite) {
   for (std::uint32_t (*located)(Extended) :
-       {&LocationOfOverflow, &LocationOfZeroDivide}) {
+       {&LocationOfOverflow, &LocationOfZeroDivide, &LocationOfNegativeRoot,
+        &LocationOfSignallingWidening}) {
     const std::uint32_t function =
         FailureLocationOf(reinterpret_cast<const void*>(
             reinterpret_cast<std::uintptr_t>(located)));

@@ -8,9 +8,10 @@
 // (WrittenDigits), and writes the text into the caller's buffer. Every binary
 // rounding is the extended arithmetic's (64-bit significand, to nearest, ties
 // to even), so the digits are the same on every host. The usual value, a
-// normal one of magnitude from 2^-100 up to below 16, takes the same steps
-// in place, on the short paths of the arithmetic (SplitInOneShortPass,
-// RoundedTimesTenToThe17); every other value goes out of line
+// normal one of magnitude from 2^-100 up to below 16 that one scaling brings
+// into [1, 16), takes the same steps in place: its split by one table entry
+// per exponent field (SplitUsualValue), P's two roundings at once
+// (RoundedTimesTenToThe17); every other value goes out of line
 // (FormatInGeneral).
 
 #include <array>
@@ -25,6 +26,7 @@
 #include "runtime/number/extended.h"
 #include "runtime/number/integer_text.h"
 #include "runtime/number/uint128.h"
+#include "runtime/number/usual_split.h"
 
 namespace diskmaps {
 namespace {
@@ -37,11 +39,6 @@ constexpr std::size_t kFractionPairs = (kSignificantDigits - 1) / 2;
 static_assert(kSignificantDigits == 1 + 2 * kFractionPairs);
 
 constexpr std::uint64_t kTenToThe18 = 1'000'000'000'000'000'000;
-
-// The decimal exponent is estimated from the binary one as
-// floor(e × 19728 / 65536); 19728/65536 lies just below log10(2).
-constexpr int kLog2TenNumerator = 19728;
-constexpr int kLog2TenShift = 16;  // 65536 = 2^16
 
 // A number below 2^64 in fixed point: integer + fraction / 2^64.
 struct FixedPoint {
@@ -60,7 +57,9 @@ struct FixedPoint {
 // X × 2^64 by more than 0 and less than Q / 2^shift + 1, that is
 // X' − X < Q / 2^(64 + shift) + 2^-64. For c = 17 (Q below 10^18) and
 // shift = 54 that is below 3.1 × 10^-18; for c = 18 (Q below 1.7 × 10^18)
-// and shift = 57, below 7 × 10^-19. The products stay below 2^123.
+// and shift = 57, below 7 × 10^-19. The products stay below 2^123. The + 1
+// never carries out of the fraction: that would make X' a whole number, and
+// X, a multiple of 10^-c below it, at least 10^-c away.
 template <int kPowerOfTen, int kShift>
 constexpr FixedPoint DividedByPowerOfTen(std::uint64_t q) {
   constexpr std::uint64_t kMultiplier = [] {
@@ -72,9 +71,8 @@ constexpr FixedPoint DividedByPowerOfTen(std::uint64_t q) {
                       remainder) +
            1;
   }();
-  const Uint128 scaled =
-      (MultiplyWide(q, kMultiplier) >> kShift) + Uint128::From(1);
-  return {scaled.high, scaled.low};
+  const Uint128 scaled = MultiplyWide(q, kMultiplier) >> kShift;
+  return {scaled.high, scaled.low + 1};
 }
 
 // Writes the first 2 × count digits of fraction / 2^64, two at a time: each
@@ -109,31 +107,6 @@ constexpr Extended CanonicalMagnitude(Extended value) {
                         significand);
 }
 
-// The decimal exponent estimated from the binary one:
-// floor(e × 19728 / 65536), where a denormal's zero exponent field counts as
-// e = -16383.
-constexpr std::int32_t DecimalExponentEstimate(Extended a) {
-  const int binary_exponent = a.BiasedExponent() - Extended::kExponentBias;
-  // Arithmetic shift: the floor toward minus infinity.
-  return (binary_exponent * kLog2TenNumerator) >> kLog2TenShift;
-}
-
-// The estimate is 0 exactly for the binary exponents 0 to 3, where the split
-// stops: the exponent fields kBias to kBias + 3.
-constexpr bool IsReducedField(std::int32_t field) {
-  return static_cast<std::uint32_t>(field - Extended::kExponentBias) < 4;
-}
-static_assert([] {
-  for (int field = 0; field <= Extended::kMaxBiasedExponent; ++field) {
-    const Extended a = Extended::FromBits(static_cast<std::uint16_t>(field),
-                                          Extended::kIntegerBit);
-    if (IsReducedField(field) != (DecimalExponentEstimate(a) == 0)) {
-      return false;
-    }
-  }
-  return true;
-}());
-
 // Splits a nonnegative finite a into m × 10^K with m zero or in [1, 16).
 // Each pass estimates the decimal exponent from the binary one and scales by
 // it; the loop stops when the binary exponent is 0 to 3.
@@ -146,57 +119,6 @@ Extended SplitDecimalExponent(Extended a, std::int32_t& decimal_exponent) {
     a = ScaleByPowerOfTen(a, -estimate);
   }
   return a;
-}
-
-// m as its exponent field and significand, unpacked.
-struct ReducedMagnitude {
-  std::int32_t field;
-  std::uint64_t significand;
-};
-
-// The usual split, that of a normal value of magnitude from 2^-100 up to
-// below 16 (exponent fields kBias − 100 to kBias + 3): none of the loop's
-// passes if its binary exponent is 0 to 3; else one, that of an estimate from
-// -31 to -1 (for binary exponents -100 to -1), a product by 10^1 to 10^31 of
-// a normal operand well inside the short scaling's bounds, made as the
-// scaling makes it (Multiply's short path) but left unpacked; the loop stops
-// after it unless the product left [1, 16). Sets m and returns true, or
-// returns false for every other value (of those that the program writes,
-// only zeros and magnitudes below 2^-100).
-inline constexpr int kShortSplitLowest = Extended::kExponentBias - 100;
-static_assert(DecimalExponentEstimate(Extended::FromBits(
-                  kShortSplitLowest, Extended::kIntegerBit)) == -31);
-static_assert(DecimalExponentEstimate(Extended::FromBits(
-                  Extended::kExponentBias - 1, Extended::kIntegerBit)) == -1);
-static_assert(IsShortScale(Extended::FromBits(kShortSplitLowest,
-                                              Extended::kIntegerBit),
-                           31) &&
-              IsShortScale(Extended::FromBits(Extended::kExponentBias - 1,
-                                              ~std::uint64_t{0}),
-                           1));
-
-constexpr bool SplitInOneShortPass(Extended value, ReducedMagnitude& m,
-                                   std::int32_t& decimal_exponent) {
-  const std::int32_t field = value.BiasedExponent();
-  if (static_cast<std::uint32_t>(field - kShortSplitLowest) > 103 ||
-      (value.Significand() & Extended::kIntegerBit) == 0) {
-    return false;
-  }
-  if (IsReducedField(field)) {
-    m = {field, value.Significand()};
-    decimal_exponent = 0;
-    return true;
-  }
-  const std::int32_t estimate = DecimalExponentEstimate(value);
-  const Extended power = SmallPowersOfTen[static_cast<std::size_t>(-estimate)];
-  extended_internal::Exact product = extended_internal::ExactProduct(
-      false, field, value.Significand(), power.BiasedExponent(),
-      power.Significand());
-  m.significand = extended_internal::RoundSignificand(
-      product.significand, product.extra, product.exponent);
-  m.field = product.exponent;
-  decimal_exponent = estimate;
-  return IsReducedField(m.field);
 }
 
 // The 15 significant digits and the decimal exponent of the text, from P
@@ -256,25 +178,60 @@ char* WriteSpecialText(const char* text, int length, char* out) {
   return out + kRealTextLength;
 }
 
-// The text of a finite value from its sign, P and the decimal exponent so
-// far.
-[[gnu::always_inline]] inline char* WriteText(bool sign, std::uint64_t p,
-                                              std::int32_t decimal_exponent,
-                                              char* out) {
-  const FixedPoint digits = WrittenDigits(p, decimal_exponent);
-  // |K| ≤ 4951 for every extended real.
-  const auto magnitude = static_cast<std::uint32_t>(
-      decimal_exponent < 0 ? -decimal_exponent : decimal_exponent);
+// Characters at `out`, as many as the bytes of Word (two or four), by one
+// copy of a Word laid out in their order.
+template <typename Word>
+void WriteCharacters(const std::array<std::uint32_t, sizeof(Word)>& characters,
+                     char* out) {
+  Word word = 0;
+  for (std::size_t i = 0; i < sizeof(Word); ++i) {
+    const std::size_t place =
+        std::endian::native == std::endian::little ? i : sizeof(Word) - 1 - i;
+    word = static_cast<Word>(word | characters[i] << (8 * place));
+  }
+  std::memcpy(out, &word, sizeof word);
+}
 
-  out[0] = sign ? '-' : ' ';
-  out[1] = static_cast<char>('0' + digits.integer);
-  out[2] = '.';
+// The 15 written digits with the point after the first, from P; returns the
+// decimal exponent K after its step.
+[[gnu::always_inline]] inline std::int32_t WriteSignificand(
+    std::uint64_t p, std::int32_t decimal_exponent, char* out) {
+  const FixedPoint digits = WrittenDigits(p, decimal_exponent);
+  WriteCharacters<std::uint16_t>(
+      {'0' + static_cast<std::uint32_t>(digits.integer), '.'}, out + 1);
   WriteFractionDigits(digits.fraction, kFractionPairs, out + 3);
-  out[17] = 'E';
-  out[18] = decimal_exponent < 0 ? '-' : '+';
-  WriteDigitPair(magnitude / 100, out + 19);
-  WriteDigitPair(magnitude % 100, out + 21);
-  return out + kRealTextLength;
+  return decimal_exponent;
+}
+
+// The sign of K as a character.
+constexpr std::uint32_t ExponentSign(std::int32_t decimal_exponent) {
+  return decimal_exponent < 0 ? '-' : '+';
+}
+
+// |K|, as the unsigned magnitude of a signed 32-bit K.
+constexpr std::uint32_t Magnitude(std::int32_t decimal_exponent) {
+  return decimal_exponent < 0
+             ? 0u - static_cast<std::uint32_t>(decimal_exponent)
+             : static_cast<std::uint32_t>(decimal_exponent);
+}
+
+// "E", the sign and the four digits of the decimal exponent K; |K| ≤ 4951
+// for every extended real.
+[[gnu::always_inline]] inline void WriteExponent(std::int32_t decimal_exponent,
+                                                 char* out) {
+  const std::uint32_t magnitude = Magnitude(decimal_exponent);
+  WriteCharacters<std::uint16_t>({'E', ExponentSign(decimal_exponent)}, out);
+  WriteDigitPair(magnitude / 100, out + 2);
+  WriteDigitPair(magnitude % 100, out + 4);
+}
+
+// The same for |K| below 100, whose upper pair is "00": the usual value's K,
+// from -31 to 1.
+[[gnu::always_inline]] inline void WriteTwoDigitExponent(
+    std::int32_t decimal_exponent, char* out) {
+  WriteCharacters<std::uint32_t>(
+      {'E', ExponentSign(decimal_exponent), '0', '0'}, out);
+  WriteDigitPair(Magnitude(decimal_exponent), out + 4);
 }
 
 // Every value, by the steps as they stand.
@@ -291,21 +248,28 @@ char* WriteSpecialText(const char* text, int length, char* out) {
   std::int32_t decimal_exponent = 0;
   const Extended m =
       SplitDecimalExponent(CanonicalMagnitude(value), decimal_exponent);
-  return WriteText(value.Sign(), BuildDigitString(m), decimal_exponent, out);
+  out[0] = value.Sign() ? '-' : ' ';
+  WriteExponent(WriteSignificand(BuildDigitString(m), decimal_exponent, out),
+                out + 17);
+  return out + kRealTextLength;
 }
 
 }  // namespace
 
 // The usual value in place, without a call; the others out of line.
 char* FormatRealDefault(Extended value, char* out) {
-  ReducedMagnitude m{};
-  std::int32_t decimal_exponent = 0;
-  if (!SplitInOneShortPass(value, m, decimal_exponent)) [[unlikely]] {
+  if (!IsUsualValue(value)) [[unlikely]] {
     return FormatInGeneral(value, out);
   }
-  // m is normal in [1, 16).
-  return WriteText(value.Sign(), RoundedTimesTenToThe17(m.field, m.significand),
-                   decimal_exponent, out);
+  // The sign first, so that nothing of the value stays live past the split.
+  out[0] = value.Sign() ? '-' : ' ';
+  std::int32_t decimal_exponent = 0;
+  const ReducedMagnitude m = SplitUsualValue(value, decimal_exponent);
+  WriteTwoDigitExponent(
+      WriteSignificand(RoundedTimesTenToThe17(m.field, m.significand),
+                       decimal_exponent, out),
+      out + 17);
+  return out + kRealTextLength;
 }
 
 }  // namespace diskmaps

@@ -24,8 +24,6 @@ EInOutError MakeIoFailure() {
   return EInOutError(code, builder.View());
 }
 
-void RaiseIoFailure() {
-  RaiseAt(MakeIoFailure(), __builtin_return_address(0));
-}
+void RaiseIoFailure() { RaiseAt(MakeIoFailure(), __builtin_return_address(0)); }
 
 }  // namespace diskmaps

@@ -1,0 +1,63 @@
+#pragma once
+
+// The short path of ExtendedFromDouble, inline in every caller: a normal
+// double or a zero, whose extended value is its own fields rearranged.
+// Subnormals, infinities and NaNs call the general path, out of line, which
+// locates the failure of a signalling NaN at its own call site: inside the
+// caller of the public operation, where the short path is inlined.
+// extended.h includes this header at its end; nothing else does.
+
+#include <bit>
+#include <cstdint>
+
+#include "runtime/number/extended.h"
+
+namespace diskmaps {
+namespace extended_internal {
+
+// The double's fields.
+inline constexpr int kDoubleFractionBits = 52;
+inline constexpr std::uint32_t kDoubleMaxExponent = 0x7FF;
+inline constexpr std::int32_t kDoubleBias = 1023;
+
+// A normal double or a zero, read from the double's bits without its sign
+// bit, shifted out at the top.
+constexpr bool IsShortWidening(std::uint64_t bits) {
+  const std::uint64_t magnitude = bits << 1;
+  const auto exponent =
+      static_cast<std::uint32_t>(magnitude >> (kDoubleFractionBits + 1));
+  return exponent - 1 < kDoubleMaxExponent - 1 || magnitude == 0;
+}
+
+// A normal double: the exponent rebiased, the integer bit made explicit, the
+// fraction moved to the top; a zero keeps only its sign.
+[[gnu::always_inline]] constexpr Extended ShortWidening(std::uint64_t bits) {
+  const auto sign = static_cast<std::uint16_t>((bits >> 63) << 15);
+  const auto exponent =
+      static_cast<std::uint16_t>((bits << 1) >> (kDoubleFractionBits + 1));
+  if (exponent == 0) return Extended::FromBits(sign, 0);
+  constexpr int kRebias = Extended::kExponentBias - kDoubleBias;
+  return Extended::FromBits(
+      static_cast<std::uint16_t>(sign | (exponent + kRebias)),
+      Extended::kIntegerBit | bits << (63 - kDoubleFractionBits));
+}
+
+// The general path, out of line. It takes the double's bits: passed as a
+// double, a signalling NaN could go through an x87 register (i386), which
+// quiets it.
+Extended ExtendedFromDoubleInGeneral(std::uint64_t bits);
+
+}  // namespace extended_internal
+
+// Tests for the short path first and calls out of line when it does not
+// apply; the call comes first in the code, as it must lie close to the
+// start of its caller in unoptimised builds as well.
+[[gnu::always_inline]] inline Extended ExtendedFromDouble(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  if (!extended_internal::IsShortWidening(bits)) [[unlikely]] {
+    return extended_internal::ExtendedFromDoubleInGeneral(bits);
+  }
+  return extended_internal::ShortWidening(bits);
+}
+
+}  // namespace diskmaps
