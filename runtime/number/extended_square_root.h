@@ -38,28 +38,25 @@ constexpr std::uint64_t FloorRoot(std::uint64_t value) {
 // chord lies above it, by at most f''(X) (2^-9)² / 8 = (3/32) X^(-5/2) 2^-18,
 // or 2^-17.4 of the value at X = 1/4 (and less elsewhere); the truncations
 // add a few units of 2^-30.
-struct RootSeed {
-  std::uint32_t start;  // at i / 512
-  std::uint32_t drop;   // from there to (i + 1) / 512
-};
-
+// The table holds the values at the intervals' ends, 385 of them: an
+// interval's drop is its start less the next one's.
 inline constexpr int kSeedIndexShift = 55;
 inline constexpr std::uint64_t kFirstSeedIndex = 128;
+inline constexpr std::size_t kSeedIntervals = 384;
 
 constexpr std::uint32_t ReciprocalRootAt(std::uint64_t index) {
   return static_cast<std::uint32_t>(
       FloorRoot((std::uint64_t{1} << 63) / index << 6));
 }
 
-inline constexpr std::array<RootSeed, 384> kReciprocalRootSeeds = [] {
-  std::array<RootSeed, 384> seeds{};
-  for (std::size_t i = 0; i < seeds.size(); ++i) {
-    const std::uint64_t index = kFirstSeedIndex + i;
-    seeds[i] = {ReciprocalRootAt(index),
-                ReciprocalRootAt(index) - ReciprocalRootAt(index + 1)};
-  }
-  return seeds;
-}();
+inline constexpr std::array<std::uint32_t, kSeedIntervals + 1>
+    kReciprocalRootSeeds = [] {
+      std::array<std::uint32_t, kSeedIntervals + 1> seeds{};
+      for (std::size_t i = 0; i < seeds.size(); ++i) {
+        seeds[i] = ReciprocalRootAt(kFirstSeedIndex + i);
+      }
+      return seeds;
+    }();
 
 // Moves an estimate q that fell below the rounded root up to it, out of line:
 // the bound below makes it rare.
@@ -97,11 +94,13 @@ std::uint64_t RaiseToRoundedRoot(std::uint64_t root, Uint128 radicand);
   const std::uint64_t top = radicand.high;
   // y1 on the chord, in units of 2^-30, at most 2^31: the drop times the
   // position within the interval, T's next 32 bits.
-  const RootSeed& seed = kReciprocalRootSeeds[static_cast<std::size_t>(
-      (top >> kSeedIndexShift) - kFirstSeedIndex)];
+  const auto interval =
+      static_cast<std::size_t>((top >> kSeedIndexShift) - kFirstSeedIndex);
+  const std::uint32_t start = kReciprocalRootSeeds[interval];
+  const std::uint32_t drop = start - kReciprocalRootSeeds[interval + 1];
   const auto within = static_cast<std::uint32_t>(top >> (kSeedIndexShift - 32));
-  const auto y1 = static_cast<std::int64_t>(
-      seed.start - ((std::uint64_t{seed.drop} * within) >> 32));
+  const auto y1 =
+      static_cast<std::int64_t>(start - ((std::uint64_t{drop} * within) >> 32));
   // 1 − X y1² in units of 2^-60, rounded up, then y2 in units of 2^-61, less
   // 4 units.
   const auto y1_unsigned = static_cast<std::uint64_t>(y1);
