@@ -23,6 +23,17 @@ void BM_DrawMapRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawMapRecord);
 
+// As the parameter file draws: the range of r0 prepared once.
+void BM_DrawMapRecordPreparedRange(benchmark::State& state) {
+  Random.seed = 45296789u;
+  const R0Range range = PrepareR0Range(0.1, 0.9);
+  for (auto _ : state) {
+    MapRecord record = DrawMapRecord(range);
+    benchmark::DoNotOptimize(record);
+  }
+}
+BENCHMARK(BM_DrawMapRecordPreparedRange);
+
 // The same formulas on the processor, drawing from the same sequence.
 void BM_DrawMapRecordOnProcessor(benchmark::State& state) {
   std::uint32_t seed = 45296789u;
