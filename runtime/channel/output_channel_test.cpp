@@ -67,7 +67,8 @@ TEST_F(OutputChannelTest, FileReceivesExactBlocksOf128) {
   EXPECT_EQ(IoErrorCode, 0);
 }
 
-// What a file channel hands over when `start` bytes are pending and three
+// What a file channel hands over when `start` bytes are pending (written
+// one by one, so that 128 leave the buffer full) and three
 // lines of `length` bytes follow, each written either in place or with
 // WriteText and EndLine, the first write-out failing if `fail` is set: the
 // requests made by the end of each line, the bytes and the code. As in the
@@ -90,7 +91,7 @@ LinesOutcome WriteLines(std::size_t start, std::size_t length, DeviceKind kind,
   BindName(channel, "f");
   if (open) OpenForWriting(channel);
   IoErrorCode = 0;
-  WriteText(channel, std::string(start, '-'));
+  for (std::size_t i = 0; i < start; ++i) WriteCharacter(channel, '-');
   LinesOutcome outcome;
   for (char letter : {'a', 'b', 'c'}) {
     const std::string text(length, letter);
@@ -110,13 +111,13 @@ LinesOutcome WriteLines(std::size_t start, std::size_t length, DeviceKind kind,
   return outcome;
 }
 
-// Wherever the line falls in the buffer (fitting, filling it exactly or
-// crossing its end), on a file, on a character device and on a closed
-// channel, with or without a failing write-out, a line laid out in place
-// gives the same bytes, requests and code.
+// Wherever the line falls in the buffer (fitting, filling it exactly,
+// crossing its end or following a full buffer), on a file, on a character
+// device and on a closed channel, with or without a failing write-out, a line
+// laid out in place gives the same bytes, requests and code.
 TEST_F(OutputChannelTest, FormattedLineActsAsWriteTextAndEndLine) {
   constexpr std::size_t kMaxLength = TextChannel::kLineSpill - 2;
-  for (std::size_t start = 0; start < kSize; ++start) {
+  for (std::size_t start = 0; start <= kSize; ++start) {
     for (const std::size_t length :
          {std::size_t{0}, std::size_t{1}, std::size_t{23}, kMaxLength - 1,
           kMaxLength}) {

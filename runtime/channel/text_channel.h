@@ -84,7 +84,8 @@ template <std::size_t kMaxLength, typename Format>
     EndLine(channel);
     return;
   }
-  // pending is below kBufferSize: a full buffer is handed over at once.
+  // pending is at most kBufferSize (WriteCharacter leaves a full buffer to
+  // the next write), so the line ends within the spill room.
   char* const buffer = reinterpret_cast<char*>(channel.buffer);
   char* const end = format(buffer + channel.pending);
   end[0] = '\r';
