@@ -62,8 +62,8 @@ constexpr std::uint64_t RoundsUpTwice(std::uint64_t kept, std::uint64_t extra,
 // and the integer is that rounded to a multiple of 2^64. That is
 // RoundsUpTwice of X's high and low words, with h = 2^(b − 64), the top bit
 // of the high word. The product's exponent field, kBias + 56 to kBias + 60,
-// stays within Multiply's short path and RoundToInt64's (an integer below
-// 2^63), where each rounding is exactly that one.
+// stays within Multiply's short path, and the product is an integer below
+// 2^63 for RoundToInt64: each rounding is exactly that one.
 [[gnu::always_inline]] constexpr std::uint64_t RoundedTimesTenToThe17(
     std::int32_t field, std::uint64_t significand_of_m) {
   const int e = field - Extended::kExponentBias;

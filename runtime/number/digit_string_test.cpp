@@ -38,8 +38,7 @@ Extended Draw(std::mt19937_64& random, int lowest) {
       RoundedTimesTenToThe17(m.BiasedExponent(), m.Significand());
   const Extended product = extended_internal::MultiplyInGeneral(
       m, ExtendedFromUnsigned(kTenToThe17));
-  const auto general = static_cast<std::uint64_t>(
-      extended_internal::RoundToInt64InGeneral(product));
+  const auto general = static_cast<std::uint64_t>(RoundToInt64(product));
   if (p != general) {
     return ::testing::AssertionFailure()
            << Bits(m) << ": " << p << ", the general paths " << general;

@@ -135,7 +135,7 @@ constexpr Extended ExtendedFromUnsigned(std::uint64_t value) {
 }
 // Rounds to an integer, ties to even. NaNs, infinities and values outside the
 // int64 range raise EInvalidOp.
-inline std::int64_t RoundToInt64(Extended value);
+std::int64_t RoundToInt64(Extended value);
 
 // Rounded to nearest, ties to even, underflow rounded at the denormal
 // quantum 2^-16445. EInvalidOp: 0 × ∞, ∞ − ∞ (also as a sum), 0 ÷ 0, ∞ ÷ ∞,

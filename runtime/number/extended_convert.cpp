@@ -105,19 +105,17 @@ constexpr IntegerOutcome RoundToInt64Outcome(Extended x) {
 
 }  // namespace
 
-// The general path of RoundToInt64, out of line: every operand, with the
-// failures located at its own call site, which is the public operation's,
-// inlined in its caller.
-[[gnu::noinline]] std::int64_t RoundToInt64InGeneral(Extended value) {
-  return Finish(RoundToInt64Outcome(value), __builtin_return_address(0));
-}
-
 // The general path of ExtendedFromDouble, out of line, likewise.
 [[gnu::noinline]] Extended ExtendedFromDoubleInGeneral(std::uint64_t bits) {
   return Finish(FromDoubleOutcome(bits), __builtin_return_address(0));
 }
 
 }  // namespace extended_internal
+
+[[gnu::noinline]] std::int64_t RoundToInt64(Extended value) {
+  return extended_internal::Finish(
+      extended_internal::RoundToInt64Outcome(value));
+}
 
 [[gnu::noinline]] double ExtendedToDouble(Extended value) {
   return extended_internal::Finish(extended_internal::ToDoubleOutcome(value));

@@ -1,12 +1,11 @@
 #pragma once
 
-// The short paths of Add, Subtract, Multiply and RoundToInt64, inline in
-// every caller, and the exact arithmetic that they share with the general
-// paths of runtime/number/extended_*.cpp. Every case that a short path does
-// not take calls the general path, out of line, which locates a failure at
-// its own call site: inside the caller of the public operation, where the
-// short path is inlined. extended.h includes this header at its end;
-// nothing else does.
+// The short paths of Add, Subtract and Multiply, inline in every caller, and
+// the exact arithmetic that they share with the general paths of
+// runtime/number/extended_*.cpp. Every case that a short path does not take
+// calls the general path, out of line, which locates a failure at its own call
+// site: inside the caller of the public operation, where the short path is
+// inlined. extended.h includes this header at its end; nothing else does.
 
 #include <bit>
 #include <cstdint>
@@ -313,29 +312,6 @@ constexpr bool IsShortProduct(Extended a, Extended b) {
   return RoundedUnderHead(head, product.high, product.low);
 }
 
-// The usual case of RoundToInt64: a normal value of magnitude from 1 up to
-// below 2^63, whose integer part and fraction are both within the
-// significand; its magnitude rounded, or 2^63 when it rounds up to that,
-// which only the general path settles.
-constexpr bool IsShortRound(Extended value) {
-  const std::int32_t shift = kBias + 63 - value.BiasedExponent();
-  return static_cast<std::uint32_t>(shift - 1) < 63 &&
-         (value.Significand() & kIntegerBit) != 0;
-}
-
-// significand / 2^shift rounded to an integer, for a shift from 1 to 63.
-[[gnu::always_inline]] constexpr std::uint64_t RoundedShiftRight(
-    std::uint64_t significand, std::int32_t shift) {
-  const std::uint64_t integer = significand >> shift;
-  return integer + RoundsUp(integer, significand << (64 - shift));
-}
-
-[[gnu::always_inline]] constexpr std::uint64_t ShortRoundedMagnitude(
-    Extended value) {
-  return RoundedShiftRight(value.Significand(),
-                           kBias + 63 - value.BiasedExponent());
-}
-
 // A result of a general path, rebuilt from its two fields. Joined with a
 // short way's result, which the compiler holds as two scalars, it stays in
 // registers; the object as it comes back from a call would be joined in
@@ -349,26 +325,12 @@ constexpr bool IsShortRound(Extended value) {
 // caller.
 Extended AddInGeneral(Extended a, Extended b, bool negate_b);
 Extended MultiplyInGeneral(Extended a, Extended b);
-std::int64_t RoundToInt64InGeneral(Extended value);
 
 }  // namespace extended_internal
 
 // Each tests for its short path first and calls out of line when it does
 // not apply; the call comes first in the code, as it must lie close to the
 // start of its caller in unoptimised builds as well.
-[[gnu::always_inline]] inline std::int64_t RoundToInt64(Extended value) {
-  if (!extended_internal::IsShortRound(value)) [[unlikely]] {
-    return extended_internal::RoundToInt64InGeneral(value);
-  }
-  const std::uint64_t magnitude =
-      extended_internal::ShortRoundedMagnitude(value);
-  if (magnitude == Extended::kIntegerBit) [[unlikely]] {  // 2^63: -2^63 only
-    return extended_internal::RoundToInt64InGeneral(value);
-  }
-  const std::uint64_t twos = value.Sign() ? ~magnitude + 1 : magnitude;
-  return static_cast<std::int64_t>(twos);
-}
-
 [[gnu::always_inline]] inline Extended Add(Extended a, Extended b) {
   if (!extended_internal::IsShortSum(a, b)) [[unlikely]] {
     return extended_internal::Rebuilt(
