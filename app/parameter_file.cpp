@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/map_generation.h"
+#include "runtime/records/map_generation.h"
 #include "runtime/channel/text_channel.h"
 #include "runtime/number/decimal.h"
 #include "runtime/random/random_source.h"
@@ -52,13 +52,12 @@ void WriteParameterFile(const RunParameters& parameters) {
   WriteIntegerLine(file, parameters.MapCount);
 
   const R0Range r0_range = PrepareR0Range(parameters.R0Min, parameters.R0Max);
-  for (std::uint16_t remaining = parameters.MapCount; remaining != 0;
-       --remaining) {
-    const MapRecord record = DrawMapRecord(r0_range);
-    WriteRealLine(file, ExtendedFromDouble(record.x));
-    WriteRealLine(file, record.y);
-    WriteRealLine(file, record.r0);
-  }
+  ForEachMapRecord(parameters.MapCount, r0_range,
+                   [&file](const MapRecord& record) {
+                     WriteRealLine(file, ExtendedFromDouble(record.x));
+                     WriteRealLine(file, record.y);
+                     WriteRealLine(file, record.r0);
+                   });
 
   CloseChannel(file);
   IoCheck();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/records/parameter_layout.h"
+
 namespace diskmaps {
 
 // The answers of the dialogue, kept with their exact widths.
@@ -14,8 +16,5 @@ struct RunParameters {
   double R0Max = 0.0;
   std::string FileBaseName;  // the rest of the line, exactly as typed
 };
-
-// Types 2 (cyclic, Z(n)) and 3 (dihedral, D(n)) have a degree n.
-inline bool HasDegree(std::uint8_t symmetry_type) { return symmetry_type >= 2; }
 
 }  // namespace diskmaps

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "app/map_generation.h"
+#include "runtime/records/map_generation.h"
 #include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
 #include "runtime/random/random_source.h"

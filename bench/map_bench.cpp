@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/map_formula_steps.h"
-#include "app/map_generation.h"
+#include "runtime/records/map_formula_steps.h"
+#include "runtime/records/map_generation.h"
 #include "runtime/random/random_source.h"
 #include "testing/decimal_oracle.h"
 #include "testing/map_oracle.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/map_generation.h"
+#include "runtime/records/map_generation.h"
 #include "app/parameter_file.h"
 #include "app/run_parameters.h"
 #include "runtime/channel/text_channel.h"

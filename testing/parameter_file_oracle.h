@@ -35,17 +35,6 @@ inline std::string ExpectedFile(std::string_view header, std::uint32_t seed,
   return file;
 }
 
-// The state before `state` in the random sequence.
-constexpr std::uint32_t PreviousSeed(std::uint32_t state) {
-  // The multiplier's inverse modulo 2^32, by Newton's iteration (each step
-  // doubles the number of correct low bits).
-  std::uint32_t inverse = kRandomMultiplier;
-  for (int step = 0; step < 5; ++step) {
-    inverse *= 2 - kRandomMultiplier * inverse;
-  }
-  return (state - kRandomIncrement) * inverse;
-}
-
 // The seed of the run that wrote `file`, whose header is `header_size`
 // bytes: the first x is u × 2 − 1 exactly, with u the first state ÷ 2^32, and
 // its 15 digits fix that state; the seed is the state before it. nullopt
@@ -62,8 +51,5 @@ inline std::optional<std::uint32_t> RecoveredSeed(std::string_view file,
   if (std::fabs(exact_x - x) > 1e-14L) return std::nullopt;
   return PreviousSeed(first_state);
 }
-
-static_assert(PreviousSeed(NextSeed(45296789)) == 45296789);
-static_assert(PreviousSeed(NextSeed(0xFFFFFFFF)) == 0xFFFFFFFF);
 
 }  // namespace diskmaps::testing

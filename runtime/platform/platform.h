@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/platform/io_codes.h"
+
 namespace diskmaps {
 
 // --- Files and the console -------------------------------------------------
@@ -112,6 +114,14 @@ class Platform {
                                       Handle& handle) = 0;
   // Creates or truncates a file for writing; `name` ends with a NUL byte.
   virtual std::int32_t CreateOutputFile(const char* name, Handle& handle) = 0;
+  // Opens an existing file for reading; `name` ends with a NUL byte. Only
+  // the file checker reads files by name; a platform without files has
+  // none.
+  virtual std::int32_t OpenInputFile(const char* name, Handle& handle) {
+    static_cast<void>(name);
+    static_cast<void>(handle);
+    return kIoCodeFileNotFound;
+  }
   virtual DeviceKind ProbeDevice(Handle handle) = 0;
   // One request of at most `capacity` bytes. `delivered` 0 is end of input
   // (a closed pipe reads as end of input too).

@@ -26,6 +26,30 @@ constexpr std::uint32_t NextSeed(std::uint32_t seed) {
   return seed * kRandomMultiplier + kRandomIncrement;
 }
 
+// The multiplier's inverse modulo 2^32, by Newton's iteration: the
+// multiplier is its own inverse in the low 3 bits, and each step doubles the
+// number of right low bits.
+constexpr std::uint32_t MultiplierInverse() {
+  std::uint32_t inverse = kRandomMultiplier;
+  for (int step = 0; step < 5; ++step) {
+    inverse *= 2u - kRandomMultiplier * inverse;
+  }
+  return inverse;
+}
+static_assert(MultiplierInverse() * kRandomMultiplier == 1u);
+
+// The step before: the state that NextSeed takes to `seed`. A file's first
+// draw fixes the state after the seeding, and this gives the seed.
+constexpr std::uint32_t PreviousSeed(std::uint32_t seed) {
+  return (seed - kRandomIncrement) * MultiplierInverse();
+}
+static_assert(PreviousSeed(NextSeed(45296789u)) == 45296789u);
+static_assert(PreviousSeed(NextSeed(0xFFFFFFFFu)) == 0xFFFFFFFFu);
+
+// The number of milliseconds in a day: the seeds that SeedFromClock can set
+// are those below it.
+inline constexpr std::uint32_t kMillisecondsPerDay = 86400000;
+
 // Milliseconds since midnight of `time`, from 0 to 86399999.
 std::uint32_t SeedOfTimeOfDay(const TimeOfDay& time);
 

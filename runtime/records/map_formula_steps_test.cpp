@@ -1,4 +1,4 @@
-#include "app/map_formula_steps.h"
+#include "runtime/records/map_formula_steps.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "app/map_generation.h"
+#include "runtime/records/map_generation.h"
 
 #include <bit>
 #include <cstdint>
 
-#include "app/map_formula_steps.h"
+#include "runtime/records/map_formula_steps.h"
 #include "runtime/random/random_source.h"
 
 namespace diskmaps {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/number/extended.h"
 
 namespace diskmaps {
@@ -42,5 +44,17 @@ R0Range PrepareR0Range(double R0Min, double R0Max);
 
 // DrawMapRecord of the range's bounds.
 MapRecord DrawMapRecord(const R0Range& range);
+
+// The record loop of a file: `map_count` maps drawn one after the other from
+// the source as it stands, each handed to `visit` before the next is drawn.
+// A 16-bit counter goes down from the count, so 0 draws nothing.
+template <typename Visit>
+[[gnu::always_inline]] inline void ForEachMapRecord(std::uint16_t map_count,
+                                                    const R0Range& range,
+                                                    Visit&& visit) {
+  for (std::uint16_t remaining = map_count; remaining != 0; --remaining) {
+    visit(DrawMapRecord(range));
+  }
+}
 
 }  // namespace diskmaps

@@ -1,4 +1,4 @@
-#include "app/map_generation.h"
+#include "runtime/records/map_generation.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +18,6 @@ namespace {
 
 using testing::OracleDraw;
 using testing::OracleRecord;
-
-// The state before `state` in the recurrence.
-constexpr std::uint32_t PreviousSeed(std::uint32_t state) {
-  std::uint32_t inverse = kRandomMultiplier;  // right in the low 3 bits
-  for (int i = 0; i < 5; ++i) inverse *= 2u - kRandomMultiplier * inverse;
-  return (state - kRandomIncrement) * inverse;
-}
-static_assert(PreviousSeed(NextSeed(123456789u)) == 123456789u);
 
 // States before a map whose first, second or third draw is a given value.
 constexpr std::uint32_t kZeroState = 649090867u;  // the next draw is 0

@@ -87,6 +87,14 @@ std::int32_t PosixPlatform::CreateOutputFile(const char* name, Handle& handle) {
   return 0;
 }
 
+std::int32_t PosixPlatform::OpenInputFile(const char* name, Handle& handle) {
+  int descriptor;
+  while ((descriptor = ::open(name, O_RDONLY | O_CLOEXEC)) < 0) {
+    if (!ShouldRetry(errno)) return IoCodeFromErrno(errno);
+  }
+  return KeepAboveStandardStreams(descriptor, handle);
+}
+
 DeviceKind PosixPlatform::ProbeDevice(Handle handle) {
   struct stat status;
   if (::fstat(DescriptorOf(handle), &status) != 0) return DeviceKind::kUnknown;

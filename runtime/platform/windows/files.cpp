@@ -57,6 +57,16 @@ std::int32_t WindowsPlatform::CreateOutputFile(const char* name,
   return 0;
 }
 
+std::int32_t WindowsPlatform::OpenInputFile(const char* name,
+                                            Handle& handle) {
+  const HANDLE file =
+      CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastErrorCode();
+  handle = HandleOf(file);
+  return 0;
+}
+
 DeviceKind WindowsPlatform::ProbeDevice(Handle handle) {
   switch (GetFileType(SystemHandleOf(handle))) {
     case FILE_TYPE_UNKNOWN:

@@ -11,6 +11,7 @@ class WindowsPlatform final : public Platform {
  public:
   std::int32_t StandardHandle(StandardStream stream, Handle& handle) override;
   std::int32_t CreateOutputFile(const char* name, Handle& handle) override;
+  std::int32_t OpenInputFile(const char* name, Handle& handle) override;
   DeviceKind ProbeDevice(Handle handle) override;
   std::int32_t Read(Handle handle, std::uint8_t* buffer, std::size_t capacity,
                     std::size_t& delivered) override;
