@@ -32,6 +32,27 @@ R0Range PrepareR0Range(double R0Min, double R0Max) {
   return range;
 }
 
+namespace {
+
+// Inlined into DrawMapRecord, where it runs once per map.
+[[gnu::always_inline]] inline Extended R0OfDrawInline(std::uint32_t draw,
+                                                      const R0Range& range) {
+  // r0 = u3 × (R0Max − R0Min) + R0Min.
+  Extended r0_min = range.r0_min;
+  Extended span = range.span;
+  if (!range.prepared) [[unlikely]] {
+    r0_min = ExtendedFromDouble(range.R0Min);
+    span = Subtract(ExtendedFromDouble(range.R0Max), r0_min);
+  }
+  return Add(Multiply(UnitRealOfSeed(draw), span), r0_min);
+}
+
+}  // namespace
+
+Extended R0OfDraw(std::uint32_t draw, const R0Range& range) {
+  return R0OfDrawInline(draw, range);
+}
+
 MapRecord DrawMapRecord(const R0Range& range) {
   // The map's three draws, in the order of x, y and r0, taken together: the
   // steps between them do not read the source.
@@ -45,14 +66,7 @@ MapRecord DrawMapRecord(const R0Range& range) {
   // double; 1 − x × x and t are exact, the root and the product rounded.
   const Extended root = SquareRoot(OneLessSquare(first));
   const Extended y = Multiply(root, TwiceLessOne(second));
-  // r0 = u3 × (R0Max − R0Min) + R0Min.
-  Extended r0_min = range.r0_min;
-  Extended span = range.span;
-  if (!range.prepared) [[unlikely]] {
-    r0_min = ExtendedFromDouble(range.R0Min);
-    span = Subtract(ExtendedFromDouble(range.R0Max), r0_min);
-  }
-  return {x, y, Add(Multiply(UnitRealOfSeed(third), span), r0_min)};
+  return {x, y, R0OfDrawInline(third, range)};
 }
 
 MapRecord DrawMapRecord(double R0Min, double R0Max) {

@@ -45,6 +45,9 @@ R0Range PrepareR0Range(double R0Min, double R0Max);
 // DrawMapRecord of the range's bounds.
 MapRecord DrawMapRecord(const R0Range& range);
 
+// The r0 of a map whose third draw is `draw`: u3 × (R0Max − R0Min) + R0Min.
+Extended R0OfDraw(std::uint32_t draw, const R0Range& range);
+
 // The record loop of a file: `map_count` maps drawn one after the other from
 // the source as it stands, each handed to `visit` before the next is drawn.
 // A 16-bit counter goes down from the count, so 0 draws nothing.

@@ -1,0 +1,200 @@
+#include "inspect/file_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "inspect/real_text.h"
+#include "inspect/record_lines.h"
+#include "runtime/failure/exceptions.h"
+#include "runtime/number/decimal.h"
+#include "runtime/random/random_source.h"
+#include "runtime/records/map_formula_steps.h"
+#include "runtime/records/map_generation.h"
+
+namespace diskmaps::inspect {
+namespace {
+
+void SetProblem(FileCheck& check, std::size_t line, std::string text) {
+  if (check.problem_line != 0 && check.problem_line <= line) return;
+  check.problem_line = line;
+  check.problem = std::move(text);
+}
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+// The first draw of a file from the text of its first x: x = d × 2^-31 − 1
+// exactly, and 15 digits of it tell the 2^32 values apart.
+std::optional<std::uint32_t> FirstDrawOfX(std::string_view text) {
+  const std::optional<Extended> x = ReadRealText(text);
+  if (!x) return std::nullopt;
+  const double estimate = (RoughDouble(*x) + 1.0) * 2147483648.0;
+  if (!(estimate > -4 && estimate < 4294967300.0)) return std::nullopt;
+  const auto middle = static_cast<std::int64_t>(std::nearbyint(estimate));
+  for (std::int64_t draw = middle - 2; draw <= middle + 2; ++draw) {
+    if (draw < 0 || draw > 0xFFFFFFFF) continue;
+    const auto candidate = static_cast<std::uint32_t>(draw);
+    if (RealText(ExtendedFromDouble(TwiceLessOneAsDouble(candidate))) == text) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+// The line numbers of map i (from 0): x, y and r0.
+std::size_t LineOfMap(std::size_t map, int field) {
+  return kHeaderLines + kLinesPerMap * map + static_cast<std::size_t>(field) +
+         1;
+}
+
+constexpr const char* kFieldNames[] = {"x", "y", "r0"};
+
+// x and y of every whole map from the seed; returns the maps that match
+// (those before the first difference) and their third draws.
+std::size_t CompareRecords(const RecordLines& lines, std::size_t maps,
+                           std::uint32_t seed, FileCheck& check,
+                           std::vector<R0Sample>& samples) {
+  Random.seed = seed;
+  const R0Range no_range = PrepareR0Range(0.0, 0.0);
+  std::size_t map = 0;
+  bool differs = false;
+  char text[kRealTextLength];
+  samples.reserve(maps);
+  ForEachMapRecord(
+      static_cast<std::uint16_t>(maps), no_range, [&](const MapRecord& record) {
+        if (differs) return;
+        FormatRealDefault(ExtendedFromDouble(record.x), text);
+        const std::string_view x_line = lines.Line(LineOfMap(map, 0));
+        const std::string_view x_text(text, sizeof text);
+        if (x_line != x_text) {
+          SetProblem(check, LineOfMap(map, 0),
+                     "x is " + Quoted(x_line) + ", the program writes " +
+                         Quoted(x_text));
+          differs = true;
+          return;
+        }
+        FormatRealDefault(record.y, text);
+        const std::string_view y_line = lines.Line(LineOfMap(map, 1));
+        const std::string_view y_text(text, sizeof text);
+        if (y_line != y_text) {
+          SetProblem(check, LineOfMap(map, 1),
+                     "y is " + Quoted(y_line) + ", the program writes " +
+                         Quoted(y_text));
+          differs = true;
+          return;
+        }
+        samples.push_back({Random.seed, lines.Line(LineOfMap(map, 2))});
+        ++map;
+      });
+  return map;
+}
+
+void CheckR0(std::span<const R0Sample> samples, double r0_min, double r0_max,
+             FileCheck& check) {
+  bool stops = false;
+  const std::size_t map = FirstR0Difference(samples, r0_min, r0_max, stops);
+  if (map == samples.size()) return;
+  if (stops) {
+    SetProblem(check, LineOfMap(map, 2),
+               "r0: with these bounds the program stops at this map "
+               "(invalid operation)");
+    return;
+  }
+  const R0Range range = PrepareR0Range(r0_min, r0_max);
+  SetProblem(check, LineOfMap(map, 2),
+             "r0 is " + Quoted(samples[map].text) + ", with these bounds " +
+                 "the program writes " +
+                 Quoted(RealText(R0OfDraw(samples[map].draw, range))));
+}
+
+void CheckBounds(std::span<const R0Sample> samples, const GivenBounds& given,
+                 FileCheck& check) {
+  if (given.given) {
+    check.bounds_known = true;
+    check.bounds_state = BoundsState::kRecovered;
+    check.r0_min = given.r0_min;
+    check.r0_max = given.r0_max;
+    CheckR0(samples, given.r0_min, given.r0_max, check);
+    return;
+  }
+  if (samples.empty()) return;
+  // A pair that fits the sample maps but not the whole file gives way to
+  // the next one, a few times.
+  constexpr int kTries = 3;
+  for (int skip = 0; skip < kTries; ++skip) {
+    const RecoveredBounds found = RecoverBounds(samples, skip);
+    check.bounds_state = found.state;
+    check.r0_min = found.r0_min;
+    check.r0_max = found.r0_max;
+    switch (found.state) {
+      case BoundsState::kOneMap:
+        return;  // any bounds that give this r0
+      case BoundsState::kInfinite:
+        check.bounds_known = true;
+        return;  // every r0 is that same line
+      case BoundsState::kNotFound: {
+        const std::size_t line = LineOfMap(0, 2);
+        SetProblem(check, line,
+                   "r0: no pair of bounds regenerates the r0 of every map");
+        return;
+      }
+      case BoundsState::kCommonValue:
+      case BoundsState::kRecovered: {
+        bool stops = false;
+        if (FirstR0Difference(samples, found.r0_min, found.r0_max, stops) ==
+            samples.size()) {
+          check.bounds_known = true;
+          return;
+        }
+        if (found.state == BoundsState::kCommonValue) return;
+        break;
+      }
+    }
+  }
+  check.bounds_state = BoundsState::kNotFound;
+  SetProblem(check, LineOfMap(0, 2),
+             "r0: no pair of bounds regenerates the r0 of every map");
+}
+
+}  // namespace
+
+std::string TimeOfDayText(std::uint32_t seed) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", seed / 3600000,
+                seed / 60000 % 60, seed / 1000 % 60, seed % 1000);
+  return text;
+}
+
+FileCheck CheckParameterFile(std::string_view bytes,
+                             const GivenBounds& bounds) {
+  FileCheck check;
+  const RecordLines lines = ReadRecordLines(bytes, check);
+  if (!check.header_read) return check;
+  const std::size_t maps = check.whole_maps;
+  if (maps == 0) return check;
+
+  const std::optional<std::uint32_t> first_draw =
+      FirstDrawOfX(lines.Line(LineOfMap(0, 0)));
+  if (!first_draw) {
+    SetProblem(check, LineOfMap(0, 0),
+               "x is no value that the program draws: " +
+                   Quoted(lines.Line(LineOfMap(0, 0))));
+    return check;
+  }
+  check.has_seed = true;
+  check.seed = PreviousSeed(*first_draw);
+  std::vector<R0Sample> samples;
+  CompareRecords(lines, maps, check.seed, check, samples);
+  CheckBounds(samples, bounds, check);
+  if (check.seed >= kMillisecondsPerDay) {
+    SetProblem(check, LineOfMap(0, 0),
+               "seed " + std::to_string(check.seed) +
+                   " is no time of day: the program did not write this file");
+  }
+  return check;
+}
+
+}  // namespace diskmaps::inspect

@@ -1,0 +1,20 @@
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inspect/file_io.h"
+#include "inspect/inspector.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  std::string out;
+  int status = diskmaps::inspect::kExitTrouble;
+  try {
+    status = diskmaps::inspect::RunInspector(arguments, out);
+  } catch (const std::exception& failure) {
+    out += std::string("diskmaps-inspect: ") + failure.what() + "\n";
+  }
+  diskmaps::inspect::WriteStandardOutput(out);
+  return status;
+}
