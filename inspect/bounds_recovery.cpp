@@ -18,7 +18,9 @@ namespace {
 constexpr int kMostDigits = 17;
 // Candidates of one length within a window beyond this are not tried: the
 // window is then wide at that length, and a shorter one has been found.
-constexpr double kMostCandidates = 400;
+constexpr double kMostCandidates = 4000;
+// Pairs of candidates tried at most.
+constexpr int kMostPairTries = 200000;
 // Maps tried on each candidate pair before the whole file is.
 constexpr std::size_t kSampleMaps = 12;
 
@@ -39,14 +41,19 @@ std::vector<double> CandidatesOfLength(double low, double high, int digits) {
     const double step = std::pow(10.0, scale);
     const double first = std::ceil(low / step);
     const double last = std::floor(high / step);
-    if (!(last - first < kMostCandidates)) continue;
-    for (double n = first; n <= last; ++n) {
-      const double magnitude = std::fabs(n);
-      const double lower_limit = std::pow(10.0, digits - 1);
+    if (!(last - first < kMostCandidates) || !(std::fabs(last) < 1e18))
+      continue;
+    const auto first_n = static_cast<std::int64_t>(first);
+    const auto last_n = static_cast<std::int64_t>(last);
+    const auto lower_limit =
+        static_cast<std::int64_t>(std::pow(10.0, digits - 1));
+    for (std::int64_t n = first_n; n <= last_n; ++n) {
+      const std::int64_t magnitude = n < 0 ? -n : n;
       if (magnitude < lower_limit || magnitude >= lower_limit * 10) continue;
-      if (digits > 1 && std::fmod(magnitude, 10.0) == 0) continue;
+      if (digits > 1 && magnitude % 10 == 0) continue;
       char text[48];
-      std::snprintf(text, sizeof text, "%.0fE%d", n, scale);
+      std::snprintf(text, sizeof text, "%lldE%d", static_cast<long long>(n),
+                    scale);
       if (const std::optional<double> value = ReadDouble(text)) {
         if (std::find(found.begin(), found.end(), *value) == found.end()) {
           found.push_back(*value);
@@ -57,14 +64,20 @@ std::vector<double> CandidatesOfLength(double low, double high, int digits) {
   return found;
 }
 
-// Maps spread over the file, the ones of the smallest and largest u3 first.
-std::vector<R0Sample> SampleMaps(std::span<const R0Sample> samples) {
-  const auto by_draw = [](const R0Sample& a, const R0Sample& b) {
-    return a.draw < b.draw;
-  };
-  std::vector<R0Sample> chosen = {
-      *std::min_element(samples.begin(), samples.end(), by_draw),
-      *std::max_element(samples.begin(), samples.end(), by_draw)};
+// The maps of the attempt (see RecoverBounds), the ones of the smallest and
+// largest u3 first.
+std::vector<R0Sample> SampleMaps(std::span<const R0Sample> samples,
+                                 int attempt) {
+  std::vector<R0Sample> sorted(samples.begin(), samples.end());
+  std::sort(
+      sorted.begin(), sorted.end(),
+      [](const R0Sample& a, const R0Sample& b) { return a.draw < b.draw; });
+  if (attempt == 2) {
+    if (sorted.size() < 4) return {};
+    return {sorted[1], sorted[sorted.size() - 2]};
+  }
+  std::vector<R0Sample> chosen = {sorted.front(), sorted.back()};
+  if (attempt == 1) return chosen;
   const std::size_t stride =
       std::max<std::size_t>(1, samples.size() / kSampleMaps);
   for (std::size_t i = 0; i < samples.size(); i += stride) {
@@ -87,21 +100,26 @@ bool Estimate(std::span<const R0Sample> chosen, Window& min_window,
   const std::optional<Extended> r_low = ReadRealText(lowest.text);
   const std::optional<Extended> r_high = ReadRealText(highest.text);
   if (!r_low || !r_high || lowest.draw == highest.draw) return false;
-  const double low = RoughDouble(*r_low);
-  const double high = RoughDouble(*r_high);
+  // Scaled down, so that no step overflows near the largest doubles.
+  constexpr double kScale = 1.0 / 1024;
+  const double low = RoughDouble(*r_low) * kScale;
+  const double high = RoughDouble(*r_high) * kScale;
   const double u_low = UnitOf(lowest.draw);
   const double u_high = UnitOf(highest.draw);
   const double span = (high - low) / (u_high - u_low);
   const double r0_min = low - u_low * span;
   const double r0_max = r0_min + span;
-  // Each text is within 5e-15 of its value, relative; the margin is ample.
-  const double text_error = 1e-13 * std::max(std::fabs(low), std::fabs(high));
+  // Each text is within one unit of its 15th digit of its value; the margin
+  // is twice that.
+  const double text_error = 2e-14 * std::max(std::fabs(low), std::fabs(high));
   const double span_error = 2 * text_error / (u_high - u_low);
   const double min_error = text_error + u_low * span_error;
   const double max_error = text_error + (1 - u_high) * span_error;
   const auto widen = [](double value, double error) {
     error = std::max(error, 8 * std::fabs(value) * 1.1102230246251565e-16);
-    return Window{value - error, value + error};
+    constexpr double kLargest = 1.7976931348623157e308;
+    return Window{std::max(-kLargest, (value - error) / kScale),
+                  std::min(kLargest, (value + error) / kScale)};
   };
   min_window = widen(r0_min, min_error);
   max_window = widen(r0_max, max_error);
@@ -127,7 +145,7 @@ std::size_t FirstR0Difference(std::span<const R0Sample> samples, double r0_min,
   return samples.size();
 }
 
-RecoveredBounds RecoverBounds(std::span<const R0Sample> samples, int skip) {
+RecoveredBounds RecoverBounds(std::span<const R0Sample> samples, int attempt) {
   RecoveredBounds result;
   if (samples.empty()) return result;
   const std::string_view first = samples[0].text;
@@ -165,26 +183,35 @@ RecoveredBounds RecoverBounds(std::span<const R0Sample> samples, int skip) {
     return result;
   }
 
-  const std::vector<R0Sample> chosen = SampleMaps(samples);
+  const std::vector<R0Sample> chosen = SampleMaps(samples, attempt);
+  if (chosen.size() < 2) return result;
   Window min_window;
   Window max_window;
   if (!Estimate(chosen, min_window, max_window)) return result;
+  // The candidates of each length, made when first needed.
   std::vector<double> mins[kMostDigits + 1];
   std::vector<double> maxes[kMostDigits + 1];
-  for (int digits = 1; digits <= kMostDigits; ++digits) {
+  bool made[kMostDigits + 1] = {};
+  const auto make = [&](int digits) {
+    if (made[digits]) return;
+    made[digits] = true;
     mins[digits] = CandidatesOfLength(min_window.low, min_window.high, digits);
     maxes[digits] = CandidatesOfLength(max_window.low, max_window.high, digits);
-  }
-  // Pairs by their total of significant digits, fewest first.
+  };
+  // Pairs by their total of significant digits, fewest first, up to a
+  // budget of tries.
+  int tries = kMostPairTries;
   for (int total = 2; total <= 2 * kMostDigits; ++total) {
     for (int min_digits = std::max(1, total - kMostDigits);
          min_digits <= std::min(kMostDigits, total - 1); ++min_digits) {
+      make(min_digits);
+      make(total - min_digits);
       for (const double r0_min : mins[min_digits]) {
         for (const double r0_max : maxes[total - min_digits]) {
+          if (--tries < 0) return result;
           bool stops = false;
           if (FirstR0Difference(chosen, r0_min, r0_max, stops) ==
-                  chosen.size() &&
-              skip-- == 0) {
+              chosen.size()) {
             return {BoundsState::kRecovered, r0_min, r0_max};
           }
         }

@@ -34,10 +34,14 @@ struct RecoveredBounds {
   double r0_max = 0.0;
 };
 
-// The bounds that the samples show. `skip` pairs that regenerate the
-// sample are passed over (the caller asks again when a pair fails on the
-// whole file).
-RecoveredBounds RecoverBounds(std::span<const R0Sample> samples, int skip = 0);
+// The bounds that the samples show, from a choice of maps: attempt 0 takes
+// maps spread over the file with those of the smallest and largest u3;
+// attempt 1 these two alone, attempt 2 those of the next smallest and
+// largest u3, so that one damaged r0 among them still leaves a pair that
+// the other maps show.
+inline constexpr int kRecoveryAttempts = 3;
+RecoveredBounds RecoverBounds(std::span<const R0Sample> samples,
+                              int attempt = 0);
 
 // The first sample whose r0 with these bounds differs from its text, or
 // samples.size(); `stops` is set when the program cannot draw that r0 with

@@ -105,8 +105,9 @@ void CheckR0(std::span<const R0Sample> samples, double r0_min, double r0_max,
   }
   const R0Range range = PrepareR0Range(r0_min, r0_max);
   SetProblem(check, LineOfMap(map, 2),
-             "r0 is " + Quoted(samples[map].text) + ", with these bounds " +
-                 "the program writes " +
+             "r0 is " + Quoted(samples[map].text) + ", with the bounds " +
+                 ShortestText(r0_min).text + " " + ShortestText(r0_max).text +
+                 " the program writes " +
                  Quoted(RealText(R0OfDraw(samples[map].draw, range))));
 }
 
@@ -121,40 +122,43 @@ void CheckBounds(std::span<const R0Sample> samples, const GivenBounds& given,
     return;
   }
   if (samples.empty()) return;
-  // A pair that fits the sample maps but not the whole file gives way to
-  // the next one, a few times.
-  constexpr int kTries = 3;
-  for (int skip = 0; skip < kTries; ++skip) {
-    const RecoveredBounds found = RecoverBounds(samples, skip);
-    check.bounds_state = found.state;
-    check.r0_min = found.r0_min;
-    check.r0_max = found.r0_max;
+  // The first pair that the chosen maps show and that every map confirms;
+  // failing that, the first r0 that differs from the first pair found.
+  RecoveredBounds first_found;
+  for (int attempt = 0; attempt < kRecoveryAttempts; ++attempt) {
+    const RecoveredBounds found = RecoverBounds(samples, attempt);
     switch (found.state) {
       case BoundsState::kOneMap:
-        return;  // any bounds that give this r0
       case BoundsState::kInfinite:
-        check.bounds_known = true;
-        return;  // every r0 is that same line
-      case BoundsState::kNotFound: {
-        const std::size_t line = LineOfMap(0, 2);
-        SetProblem(check, line,
-                   "r0: no pair of bounds regenerates the r0 of every map");
+        // Nothing more to check: any bounds give the one r0, and every r0
+        // is the same infinite line.
+        check.bounds_state = found.state;
+        check.r0_max = found.r0_max;
+        check.bounds_known = found.state == BoundsState::kInfinite;
         return;
-      }
+      case BoundsState::kNotFound:
+        continue;
       case BoundsState::kCommonValue:
       case BoundsState::kRecovered: {
         bool stops = false;
         if (FirstR0Difference(samples, found.r0_min, found.r0_max, stops) ==
             samples.size()) {
           check.bounds_known = true;
+          check.bounds_state = found.state;
+          check.r0_min = found.r0_min;
+          check.r0_max = found.r0_max;
           return;
         }
-        if (found.state == BoundsState::kCommonValue) return;
+        if (first_found.state == BoundsState::kNotFound) first_found = found;
         break;
       }
     }
   }
   check.bounds_state = BoundsState::kNotFound;
+  if (first_found.state != BoundsState::kNotFound) {
+    CheckR0(samples, first_found.r0_min, first_found.r0_max, check);
+    return;
+  }
   SetProblem(check, LineOfMap(0, 2),
              "r0: no pair of bounds regenerates the r0 of every map");
 }

@@ -11,9 +11,8 @@ namespace {
 std::string FailureText(std::int32_t code) {
   switch (code) {
     case kIoCodeFileNotFound:
-      return "no such file";
     case kIoCodePathNotFound:
-      return "no such folder";
+      return "no such file or folder";
     case kIoCodeAccessDenied:
       return "access denied";
     default:

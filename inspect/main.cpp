@@ -4,6 +4,7 @@
 
 #include "inspect/file_io.h"
 #include "inspect/inspector.h"
+#include "runtime/failure/exceptions.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments;
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     status = diskmaps::inspect::RunInspector(arguments, out);
   } catch (const std::exception& failure) {
     out += std::string("diskmaps-inspect: ") + failure.what() + "\n";
+  } catch (const diskmaps::Exception& failure) {
+    out += "diskmaps-inspect: " + std::string(failure.ClassName()) + "\n";
   }
   diskmaps::inspect::WriteStandardOutput(out);
   return status;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/failure/exceptions.h"
 #include "runtime/number/decimal.h"
@@ -24,6 +25,32 @@ constexpr std::string_view kPositiveInfinity = "                   +Inf";
 constexpr std::string_view kNegativeInfinity = "                   -Inf";
 constexpr std::string_view kNan = "                    Nan";
 
+// A token read as the program reads a real; nullopt when it is none, or when
+// reading it overflows (the program's run would end there).
+std::optional<Extended> ParseToken(const char* token) {
+  try {
+    bool ok = false;
+    const Extended value = ParseReal(token, ok);
+    if (!ok) return std::nullopt;
+    return value;
+  } catch (const EMathError&) {
+    return std::nullopt;
+  }
+}
+
+// "1e+300" as "1e300" and "1e-05" as "1e-5".
+void TidyExponent(char* text) {
+  char* exponent = std::strchr(text, 'e');
+  if (exponent == nullptr) return;
+  char* out = exponent + 1;
+  const char* in = exponent + 1;
+  if (*in == '+') ++in;
+  if (*in == '-') *out++ = *in++;
+  while (*in == '0' && in[1] != '\0') ++in;
+  while (*in != '\0') *out++ = *in++;
+  *out = '\0';
+}
+
 }  // namespace
 
 bool IsRealTextShape(std::string_view line) {
@@ -40,10 +67,7 @@ std::optional<Extended> ReadRealText(std::string_view line) {
   if (!IsRealTextShape(line) || line[1] == ' ') return std::nullopt;
   char token[kRealTextLength + 1] = {};
   line.copy(token, line.size());
-  bool ok = false;
-  const Extended value = ParseReal(token, ok);
-  if (!ok) return std::nullopt;
-  return value;
+  return ParseToken(token);
 }
 
 std::string RealText(Extended value) {
@@ -57,11 +81,10 @@ std::optional<double> ReadDouble(std::string_view text) {
   if (text.empty() || text.size() > kLongest) return std::nullopt;
   char token[kLongest + 1] = {};
   text.copy(token, text.size());
-  bool ok = false;
-  const Extended value = ParseReal(token, ok);
-  if (!ok) return std::nullopt;
+  const std::optional<Extended> value = ParseToken(token);
+  if (!value) return std::nullopt;
   try {
-    return ExtendedToDouble(value);
+    return ExtendedToDouble(*value);
   } catch (const EMathError&) {
     return std::nullopt;  // beyond the doubles' range
   }
@@ -76,12 +99,13 @@ double RoughDouble(Extended value) {
 }
 
 ShortText ShortestText(double value) {
-  if (std::isinf(value)) return {value < 0 ? "-inf" : "inf", 0};
+  if (std::isinf(value)) return {value < 0 ? "-Inf" : "+Inf", 0};
   if (value == 0) return {std::signbit(value) ? "-0" : "0", 1};
   constexpr int kMostDigits = 17;
   char text[40];
   for (int digits = 1; digits <= kMostDigits; ++digits) {
     std::snprintf(text, sizeof text, "%.*g", digits, value);
+    TidyExponent(text);
     const std::optional<double> back = ReadDouble(text);
     if (back && std::bit_cast<std::uint64_t>(*back) ==
                     std::bit_cast<std::uint64_t>(value)) {
@@ -89,6 +113,7 @@ ShortText ShortestText(double value) {
     }
   }
   std::snprintf(text, sizeof text, "%.*g", kMostDigits, value);
+  TidyExponent(text);
   return {text, kMostDigits};
 }
 

@@ -134,6 +134,10 @@ std::string_view RecordLines::Line(std::size_t number) const {
 
 RecordLines ReadRecordLines(std::string_view bytes, FileCheck& check) {
   std::size_t position = 0;
+  if (bytes.empty()) {
+    Problem(check, 1, "is missing: the file is empty");
+    return {};
+  }
   if (!ReadHeader(bytes, check, position)) return {};
   const RecordLines lines(bytes, position);
   const std::size_t map_count = check.header.MapCount;
