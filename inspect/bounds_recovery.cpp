@@ -68,15 +68,29 @@ std::vector<double> CandidatesOfLength(double low, double high, int digits) {
 // largest u3 first.
 std::vector<R0Sample> SampleMaps(std::span<const R0Sample> samples,
                                  int attempt) {
-  std::vector<R0Sample> sorted(samples.begin(), samples.end());
-  std::sort(
-      sorted.begin(), sorted.end(),
-      [](const R0Sample& a, const R0Sample& b) { return a.draw < b.draw; });
-  if (attempt == 2) {
-    if (sorted.size() < 4) return {};
-    return {sorted[1], sorted[sorted.size() - 2]};
+  // The two smallest and the two largest draws, in one pass.
+  std::size_t low[2] = {0, 0};
+  std::size_t high[2] = {0, 0};
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    const std::uint32_t draw = samples[i].draw;
+    if (draw < samples[low[0]].draw) {
+      low[1] = low[0];
+      low[0] = i;
+    } else if (low[1] == low[0] || draw < samples[low[1]].draw) {
+      low[1] = i;
+    }
+    if (draw > samples[high[0]].draw) {
+      high[1] = high[0];
+      high[0] = i;
+    } else if (high[1] == high[0] || draw > samples[high[1]].draw) {
+      high[1] = i;
+    }
   }
-  std::vector<R0Sample> chosen = {sorted.front(), sorted.back()};
+  if (attempt == 2) {
+    if (samples.size() < 4) return {};
+    return {samples[low[1]], samples[high[1]]};
+  }
+  std::vector<R0Sample> chosen = {samples[low[0]], samples[high[0]]};
   if (attempt == 1) return chosen;
   const std::size_t stride =
       std::max<std::size_t>(1, samples.size() / kSampleMaps);

@@ -26,6 +26,18 @@ std::string Quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
+// A line that differs from the program's: either no text of a real, or
+// another value than the program's.
+void SetValueProblem(FileCheck& check, std::size_t line, std::string_view name,
+                     std::string_view found, std::string_view expected) {
+  std::string problem = ShapeProblem(found);
+  if (problem.empty()) {
+    problem = std::string(name) + " is " + Quoted(found) +
+              ", the program writes " + Quoted(expected);
+  }
+  SetProblem(check, line, std::move(problem));
+}
+
 // The first draw of a file from the text of its first x: x = d × 2^-31 − 1
 // exactly, and 15 digits of it tell the 2^32 values apart.
 std::optional<std::uint32_t> FirstDrawOfX(std::string_view text) {
@@ -50,8 +62,6 @@ std::size_t LineOfMap(std::size_t map, int field) {
          1;
 }
 
-constexpr const char* kFieldNames[] = {"x", "y", "r0"};
-
 // x and y of every whole map from the seed; returns the maps that match
 // (those before the first difference) and their third draws.
 std::size_t CompareRecords(const RecordLines& lines, std::size_t maps,
@@ -70,9 +80,7 @@ std::size_t CompareRecords(const RecordLines& lines, std::size_t maps,
         const std::string_view x_line = lines.Line(LineOfMap(map, 0));
         const std::string_view x_text(text, sizeof text);
         if (x_line != x_text) {
-          SetProblem(check, LineOfMap(map, 0),
-                     "x is " + Quoted(x_line) + ", the program writes " +
-                         Quoted(x_text));
+          SetValueProblem(check, LineOfMap(map, 0), "x", x_line, x_text);
           differs = true;
           return;
         }
@@ -80,9 +88,7 @@ std::size_t CompareRecords(const RecordLines& lines, std::size_t maps,
         const std::string_view y_line = lines.Line(LineOfMap(map, 1));
         const std::string_view y_text(text, sizeof text);
         if (y_line != y_text) {
-          SetProblem(check, LineOfMap(map, 1),
-                     "y is " + Quoted(y_line) + ", the program writes " +
-                         Quoted(y_text));
+          SetValueProblem(check, LineOfMap(map, 1), "y", y_line, y_text);
           differs = true;
           return;
         }
@@ -97,6 +103,10 @@ void CheckR0(std::span<const R0Sample> samples, double r0_min, double r0_max,
   bool stops = false;
   const std::size_t map = FirstR0Difference(samples, r0_min, r0_max, stops);
   if (map == samples.size()) return;
+  if (std::string shape = ShapeProblem(samples[map].text); !shape.empty()) {
+    SetProblem(check, LineOfMap(map, 2), std::move(shape));
+    return;
+  }
   if (stops) {
     SetProblem(check, LineOfMap(map, 2),
                "r0: with these bounds the program stops at this map "
@@ -183,9 +193,12 @@ FileCheck CheckParameterFile(std::string_view bytes,
   const std::optional<std::uint32_t> first_draw =
       FirstDrawOfX(lines.Line(LineOfMap(0, 0)));
   if (!first_draw) {
-    SetProblem(check, LineOfMap(0, 0),
-               "x is no value that the program draws: " +
-                   Quoted(lines.Line(LineOfMap(0, 0))));
+    std::string problem = ShapeProblem(lines.Line(LineOfMap(0, 0)));
+    if (problem.empty()) {
+      problem = "x is no value that the program draws: " +
+                Quoted(lines.Line(LineOfMap(0, 0)));
+    }
+    SetProblem(check, LineOfMap(0, 0), std::move(problem));
     return check;
   }
   check.has_seed = true;

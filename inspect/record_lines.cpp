@@ -92,13 +92,19 @@ bool ReadHeader(std::string_view bytes, FileCheck& check,
   return true;
 }
 
-// Whether the line at `position` is a whole record line: 23 characters of
-// the text of a real and CR LF.
+// Whether the line at `position` has the length of a record line: 23
+// characters and CR LF. Whether the 23 characters are the text of a real is
+// seen when they are compared with the line that the program writes, and
+// told only when they differ (IsWholeRecordLine).
 bool IsRecordLine(std::string_view bytes, std::size_t position) {
   return position <= bytes.size() &&
          bytes.size() - position >= kRecordLineSize &&
-         bytes.substr(position + kRealTextLength, kLineEnd.size()) ==
-             kLineEnd &&
+         bytes[position + kRealTextLength] == '\r' &&
+         bytes[position + kRealTextLength + 1] == '\n';
+}
+
+bool IsWholeRecordLine(std::string_view bytes, std::size_t position) {
+  return IsRecordLine(bytes, position) &&
          IsRealTextShape(bytes.substr(position, kRealTextLength));
 }
 
@@ -119,6 +125,7 @@ void RecordLineProblem(std::string_view bytes, std::size_t position,
     return;
   }
   if (LineEndProblem(read, line, check)) return;
+  if (IsWholeRecordLine(bytes, position)) return;
   Problem(check, line,
           "is \"" + Printable(read.text) +
               "\", not the 23-character text of a real");
@@ -174,6 +181,11 @@ RecordLines ReadRecordLines(std::string_view bytes, FileCheck& check) {
                 std::to_string(map_count) + " maps, and they end before it");
   }
   return lines;
+}
+
+std::string ShapeProblem(std::string_view line) {
+  if (IsRealTextShape(line)) return "";
+  return "is \"" + Printable(line) + "\", not the 23-character text of a real";
 }
 
 std::string Printable(std::string_view bytes) {

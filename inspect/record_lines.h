@@ -27,8 +27,15 @@ class RecordLines {
 };
 
 // Reads the header into `check` (header_read, header), counts the whole
-// maps (whole_maps) and sets the first problem of layout, with its line.
+// maps (whole_maps: those whose lines have 23 characters and CR LF) and sets
+// the first problem of layout, with its line. A record line whose 23
+// characters are not the text of a real differs from the program's line,
+// and the check names it then (ShapeProblem).
 RecordLines ReadRecordLines(std::string_view bytes, FileCheck& check);
+
+// The problem of a record line whose 23 characters are not the text of a
+// real, or "" when they are.
+std::string ShapeProblem(std::string_view line);
 
 // `bytes` as a readable quotation: printable ASCII as it is, other bytes as
 // \xNN, cut after 40 bytes.

@@ -24,7 +24,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ ${#limit[@]} -gt 0 ] || limit=(-runs=100000)
-[ ${#targets[@]} -gt 0 ] || targets=(parse_integer parse_real format_real dialogue)
+[ ${#targets[@]} -gt 0 ] || targets=(parse_integer parse_real format_real dialogue inspect)
 
 # Per target: longest input, dictionary.
 options_for() {
@@ -33,6 +33,7 @@ options_for() {
     parse_real) echo "-max_len=96 -dict=$here/real.dict" ;;
     format_real) echo "-max_len=40 -dict=$here/real.dict" ;;
     dialogue) echo "-max_len=2048 -dict=$here/dialogue.dict" ;;
+    inspect) echo "-max_len=4096 -dict=$here/inspect.dict" ;;
   esac
 }
 
