@@ -20,7 +20,7 @@ constexpr int kMostDigits = 17;
 // window is then wide at that length, and a shorter one has been found.
 constexpr double kMostCandidates = 4000;
 // Pairs of candidates tried at most.
-constexpr int kMostPairTries = 200000;
+constexpr int kMostPairTries = 20000;
 // Maps tried on each candidate pair before the whole file is.
 constexpr std::size_t kSampleMaps = 12;
 
