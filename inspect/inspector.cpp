@@ -196,7 +196,10 @@ int RunInspector(std::span<const std::string_view> arguments,
       if (const std::string failure =
               WriteWholeFile(picture, SvgPicture(bytes, check, title));
           !failure.empty()) {
-        out += picture + ": cannot be written: " + failure + "\n";
+        out += picture;
+        out += ": cannot be written: ";
+        out += failure;
+        out += '\n';
         status = kExitTrouble;
       } else {
         out += "  picture " + picture + "\n";

@@ -1,5 +1,6 @@
 #include "inspect/real_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -15,10 +16,7 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool AllDigits(std::string_view text) {
-  for (const char c : text) {
-    if (!IsDigit(c)) return false;
-  }
-  return true;
+  return std::ranges::all_of(text, IsDigit);
 }
 
 constexpr std::string_view kPositiveInfinity = "                   +Inf";

@@ -42,6 +42,9 @@ std::string XmlText(std::string_view text) {
       case '"':
         escaped += "&quot;";
         break;
+      case '\'':
+        escaped += "&apos;";
+        break;
       default:
         escaped += static_cast<unsigned char>(c) < 0x20 ||
                            static_cast<unsigned char>(c) >= 0x7F
@@ -125,30 +128,29 @@ std::string SvgPicture(std::string_view bytes, const FileCheck& check,
   }
   const double dot = points.size() > 2000 ? 1.6 : 4.0;
 
-  std::string svg =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-      std::to_string(kPictureWidth) + "\" height=\"" +
-      std::to_string(kPictureHeight) + "\" viewBox=\"0 0 " +
-      std::to_string(kPictureWidth) + " " + std::to_string(kPictureHeight) +
-      "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg +=
-      "<text x=\"20\" y=\"30\" font-family=\"sans-serif\" font-size=\"15\">" +
-      XmlText(title) + "</text>\n";
+  std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='" +
+                    std::to_string(kPictureWidth) + "' height='" +
+                    std::to_string(kPictureHeight) + "' viewBox='0 0 " +
+                    std::to_string(kPictureWidth) + " " +
+                    std::to_string(kPictureHeight) +
+                    "'>\n<rect width='100%' height='100%' fill='white'/>\n";
+  svg += "<text x='20' y='30' font-family='sans-serif' font-size='15'>" +
+         XmlText(title) + "</text>\n";
   const std::string cx = Number(kDiskCentreX);
   const std::string cy = Number(kDiskCentreY);
   const std::string r = Number(kDiskRadius);
-  svg += "<g fill=\"none\" stroke=\"#888\" stroke-width=\"1\">\n<circle cx=\"" +
-         cx + "\" cy=\"" + cy + "\" r=\"" + r + "\"/>\n<path d=\"M" +
+  svg += "<g fill='none' stroke='#888' stroke-width='1'>\n<circle cx='" + cx +
+         "' cy='" + cy + "' r='" + r + "'/>\n<path d='M" +
          Number(kDiskCentreX - kDiskRadius - 10) + " " + cy + "H" +
          Number(kDiskCentreX + kDiskRadius + 10) + "M" + cx + " " +
          Number(kDiskCentreY - kDiskRadius - 10) + "V" +
-         Number(kDiskCentreY + kDiskRadius + 10) + "\"/>\n</g>\n";
-  svg += "<g fill=\"none\" stroke-linecap=\"round\" stroke-width=\"" +
-         Number(dot) + "\">\n";
+         Number(kDiskCentreY + kDiskRadius + 10) + "'/>\n</g>\n";
+  svg += "<g fill='none' stroke-linecap='round' stroke-width='" + Number(dot) +
+         "'>\n";
   for (std::size_t i = 0; i < kScale.size(); ++i) {
     if (paths[i].empty()) continue;
-    svg += "<path stroke=\"" + std::string(kScale[i]) + "\" d=\"" + paths[i] +
-           "\"/>\n";
+    svg += "<path stroke='" + std::string(kScale[i]) + "' d='" + paths[i] +
+           "'/>\n";
   }
   svg += "</g>\n";
   // The legend: the scale from the lower bound (bottom) to the upper one.
@@ -158,14 +160,14 @@ std::string SvgPicture(std::string_view bytes, const FileCheck& check,
   const double step = kLegendHeight / static_cast<double>(kScale.size());
   for (std::size_t i = 0; i < kScale.size(); ++i) {
     svg +=
-        "<rect x=\"" + Number(kLegendX) + "\" y=\"" +
+        "<rect x='" + Number(kLegendX) + "' y='" +
         Number(kLegendTop + kLegendHeight - step * static_cast<double>(i + 1)) +
-        "\" width=\"24\" height=\"" + Number(step) + "\" fill=\"" + kScale[i] +
-        "\"/>\n";
+        "' width='24' height='" + Number(step) + "' fill='" + kScale[i] +
+        "'/>\n";
   }
   const auto label = [&](double y, const std::string& text) {
-    svg += "<text x=\"" + Number(kLegendX - 10) + "\" y=\"" + Number(y) +
-           "\" font-family=\"sans-serif\" font-size=\"13\">" + XmlText(text) +
+    svg += "<text x='" + Number(kLegendX - 10) + "' y='" + Number(y) +
+           "' font-family='sans-serif' font-size='13'>" + XmlText(text) +
            "</text>\n";
   };
   label(kLegendTop - 30, "r0");
