@@ -4,9 +4,14 @@
 
 namespace diskmaps {
 
-// The platform on POSIX calls: files on descriptors (files.cpp), the process
-// through the dynamic loader's module list and signals (process.cpp).
-class PosixPlatform final : public Platform {
+// The platform of the system that the build is for. Declared once here;
+// each platform folder (posix/, windows/, ...) defines its members on that
+// system's calls, split the same way in every folder: files, the console and
+// the clock in files.cpp; the process (its modules, its signals or
+// exceptions, its end) in process.cpp; the sorting of processor faults in
+// faults.cpp. The build compiles exactly one folder, and SystemPlatform()
+// gives its one instance (native_platform.cpp).
+class NativePlatform final : public Platform {
  public:
   std::int32_t StandardHandle(StandardStream stream, Handle& handle) override;
   std::int32_t CreateOutputFile(const char* name, Handle& handle) override;
@@ -28,11 +33,5 @@ class PosixPlatform final : public Platform {
   [[noreturn]] void EndProcess(int exit_code) override;
   [[noreturn]] void EndProcessAtOnce(int exit_code) override;
 };
-
-// A descriptor as a handle, and back.
-constexpr Handle HandleOfDescriptor(int descriptor) {
-  return static_cast<Handle>(descriptor);
-}
-constexpr int DescriptorOf(Handle handle) { return static_cast<int>(handle); }
 
 }  // namespace diskmaps

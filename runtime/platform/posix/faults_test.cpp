@@ -1,7 +1,7 @@
 #include <signal.h>
 
 #include "gtest/gtest.h"
-#include "runtime/platform/posix/signal_faults.h"
+#include "runtime/platform/posix/faults.h"
 
 namespace diskmaps {
 namespace {
@@ -92,21 +92,6 @@ TEST(ClassifySignalTest, FaultsAtTheEndOfTheStackAreStackOverflows) {
               c.overflow)
         << std::hex << c.accessed;
   }
-}
-
-TEST(ProcessTest, ExecutableModulesAndImageBase) {
-  Platform& platform = SystemPlatform();
-  const ModulePath path = platform.ExecutableFilePath();
-  EXPECT_TRUE(path.View().ends_with("/platform_test")) << path.View();
-  platform.NoteCodeModules();
-  const CodeModule* module =
-      platform.FindCodeModule(reinterpret_cast<std::uintptr_t>(&Fault));
-  ASSERT_NE(module, nullptr);
-  EXPECT_TRUE(module->is_executable);
-  EXPECT_EQ(platform.ExecutableImageBase(), module->start);
-  int local = 0;
-  EXPECT_EQ(platform.FindCodeModule(reinterpret_cast<std::uintptr_t>(&local)),
-            nullptr);
 }
 
 }  // namespace
