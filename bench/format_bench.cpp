@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/map_generation.h"
-#include "runtime/number/decimal.h"
+#include "runtime/number/scale.h"
 #include "runtime/number/extended.h"
 #include "runtime/random/random_source.h"
 

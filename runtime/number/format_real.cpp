@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "runtime/number/decimal.h"
+#include "runtime/number/scale.h"
 #include "runtime/number/digit_string.h"
 #include "runtime/number/extended.h"
 #include "runtime/number/integer_text.h"

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "runtime/number/decimal.h"
+#include "runtime/number/scale.h"
 #include "runtime/number/extended.h"
 #include "testing/format_oracle.h"
 

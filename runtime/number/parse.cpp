@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "runtime/number/decimal.h"
+#include "runtime/number/scale.h"
 #include "runtime/number/extended.h"
 #include "runtime/number/powers_of_ten.h"
 

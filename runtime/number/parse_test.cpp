@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runtime/failure/exceptions.h"
-#include "runtime/number/decimal.h"
+#include "runtime/number/scale.h"
 #include "runtime/number/extended.h"
 #include "testing/decimal_oracle.h"
 

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "runtime/number/decimal.h"
+#include "runtime/number/scale.h"
 #include "runtime/number/extended.h"
 #include "runtime/number/powers_of_ten.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "runtime/failure/exceptions.h"
-#include "runtime/number/decimal.h"
+#include "runtime/number/scale.h"
 #include "runtime/number/extended.h"
 #include "runtime/number/powers_of_ten.h"
 #include "testing/decimal_oracle.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <random>
 
-#include "runtime/number/decimal.h"
+#include "runtime/number/scale.h"
 #include "runtime/number/extended.h"
 #include "testing/decimal_oracle.h"
 #include "testing/long_double.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "runtime/failure/exceptions.h"
-#include "runtime/number/decimal.h"
+#include "runtime/number/scale.h"
 #include "runtime/number/extended.h"
 #include "testing/format_oracle.h"
 
