@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "runtime/number/scale.h"
+#include "runtime/number/parse.h"
 
 namespace diskmaps {
 namespace {

@@ -14,6 +14,8 @@
 // (RoundedTimesTenToThe17); every other value goes out of line
 // (FormatInGeneral).
 
+#include "runtime/number/format_real.h"
+
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -21,10 +23,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "runtime/number/scale.h"
 #include "runtime/number/digit_string.h"
 #include "runtime/number/extended.h"
 #include "runtime/number/integer_text.h"
+#include "runtime/number/scale.h"
 #include "runtime/number/uint128.h"
 #include "runtime/number/usual_split.h"
 

@@ -2,6 +2,8 @@
 // contract, the odd encodings, and a differential run against a second
 // implementation of the same steps on the processor's 80-bit long double.
 
+#include "runtime/number/format_real.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 #include <random>
 #include <string>
 
-#include "runtime/number/scale.h"
 #include "runtime/number/extended.h"
 #include "testing/format_oracle.h"
 

@@ -56,13 +56,4 @@ constexpr bool IsShortScale(Extended x, std::int32_t power) {
       x, SmallPowersOfTen[static_cast<std::size_t>(power)]);
 }
 
-// Conversions of a NUL-terminated token. On failure `ok` is false and the
-// value is 0 (+0).
-std::int32_t ParseInteger(const char* text, bool& ok);
-Extended ParseReal(const char* text, bool& ok);
-
-// The 23-character text of a real, written into `out`; returns the end.
-inline constexpr int kRealTextLength = 23;
-char* FormatRealDefault(Extended value, char* out);
-
 }  // namespace diskmaps
