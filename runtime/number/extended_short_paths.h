@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "runtime/number/extended.h"
+#include "runtime/number/extended_value.h"
 #include "runtime/number/uint128.h"
 
 namespace diskmaps {

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/number/extended.h"
+#include "runtime/number/extended_value.h"
 #include "runtime/number/extended_short_paths.h"
 #include "runtime/number/uint128.h"
 

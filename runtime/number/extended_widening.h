@@ -10,7 +10,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "runtime/number/extended.h"
+#include "runtime/number/extended_value.h"
 
 namespace diskmaps {
 namespace extended_internal {
