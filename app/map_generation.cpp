@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/map_formula_steps.h"
+#include "runtime/number/double_format.h"
 #include "runtime/random/random_source.h"
 
 namespace diskmaps {
@@ -13,9 +14,8 @@ namespace {
 // Whether a double is finite, from its exponent field alone: no operation
 // of the processor's is involved.
 constexpr bool IsFiniteDouble(double value) {
-  constexpr std::uint64_t kExponentField = std::uint64_t{0x7FF} << 52;
-  return (std::bit_cast<std::uint64_t>(value) & kExponentField) !=
-         kExponentField;
+  return (std::bit_cast<std::uint64_t>(value) &
+          double_format::kExponentField) != double_format::kExponentField;
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ constexpr Extended ExtendedFromUnsigned(std::uint64_t value) {
   if (value == 0) return Extended();
   const int shift = std::countl_zero(value);
   return Extended::Make(
-      false, static_cast<std::uint16_t>(Extended::kExponentBias + 63 - shift),
+      false, static_cast<std::uint16_t>(extended_format::kBias + 63 - shift),
       value << shift);
 }
 // Rounds to an integer, ties to even. NaNs, infinities and values outside the

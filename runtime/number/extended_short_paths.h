@@ -17,11 +17,6 @@
 namespace diskmaps {
 namespace extended_internal {
 
-inline constexpr std::uint16_t kMaxExponent = Extended::kMaxBiasedExponent;
-inline constexpr std::int32_t kBias = Extended::kExponentBias;
-inline constexpr std::uint64_t kIntegerBit = Extended::kIntegerBit;
-inline constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-
 // 1 when kept + extra / 2^64 rounds up to nearest, ties to even; else 0:
 // exactly when extra + (half − 1 + the low bit of kept) carries out of 64
 // bits. Without branches: the outcome is data dependent.
@@ -193,7 +188,7 @@ constexpr bool IsShortSum(Extended a, Extended b) {
   std::uint64_t difference = minuend - subtrahend;
   if (minuend < subtrahend) {
     difference = subtrahend - minuend;
-    head ^= Extended::kSignBit;
+    head ^= kSignBit;
   }
   if (difference == 0) return Extended();
   const int shift = std::countl_zero(difference);
@@ -205,7 +200,7 @@ constexpr bool IsShortSum(Extended a, Extended b) {
 [[gnu::always_inline]] constexpr Extended ShortSumOfAnyPair(
     std::int32_t head, std::uint64_t big, std::int32_t other_head,
     std::uint64_t small) {
-  const bool same_sign = ((head ^ other_head) & Extended::kSignBit) == 0;
+  const bool same_sign = ((head ^ other_head) & kSignBit) == 0;
   // The fields' difference lies within ±2^14 in the window: it is the low 15
   // bits of the heads' difference, sign-extended, whatever the signs.
   std::int32_t apart =
@@ -241,9 +236,9 @@ constexpr bool IsShortSum(Extended a, Extended b) {
                                                    bool negate_b) {
   const std::int32_t head = a.SignAndExponent();
   const std::int32_t other_head =
-      b.SignAndExponent() ^ (negate_b ? Extended::kSignBit : 0);
+      b.SignAndExponent() ^ (negate_b ? kSignBit : 0);
   const std::int32_t alike_apart = head - other_head;
-  const std::int32_t unlike_apart = head - (other_head ^ Extended::kSignBit);
+  const std::int32_t unlike_apart = head - (other_head ^ kSignBit);
   // A sum of one sign, or a difference, with the larger field first.
   const auto alike = [](std::int32_t big_head, std::uint64_t big,
                         std::uint64_t small, std::int32_t apart) {

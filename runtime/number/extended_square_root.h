@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/number/extended_value.h"
 #include "runtime/number/extended_short_paths.h"
+#include "runtime/number/extended_value.h"
 #include "runtime/number/uint128.h"
 
 namespace diskmaps {
@@ -147,7 +147,7 @@ std::uint64_t RaiseToRoundedRoot(std::uint64_t root, Uint128 radicand);
 // less one, integer bit set, sign clear).
 constexpr bool IsPositiveNormal(Extended a) {
   return static_cast<std::uint16_t>(a.SignAndExponent() - 1) <
-             Extended::kMaxBiasedExponent - 1 &&
+             kMaxExponent - 1 &&
          (a.Significand() & kIntegerBit) != 0;
 }
 

@@ -5,6 +5,30 @@
 
 namespace diskmaps {
 
+// The constants of the format, defined here alone.
+namespace extended_format {
+// The exponent field's bias, and its all-ones value, which marks infinities
+// and NaNs.
+inline constexpr std::int32_t kBias = 16383;
+inline constexpr std::uint16_t kMaxExponent = 0x7FFF;
+// The sign bit, above the 15-bit exponent field in the 16 bits of the head.
+inline constexpr std::uint16_t kSignBit = 0x8000;
+// The explicit integer bit, the top bit of the 64-bit significand.
+inline constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+// Half a unit in the last place of a significand, as the 64 bits below it
+// hold it: extra / 2^64 = 1/2.
+inline constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+}  // namespace extended_format
+
+// The arithmetic's own pieces use them unqualified.
+namespace extended_internal {
+using extended_format::kBias;
+using extended_format::kHalf;
+using extended_format::kIntegerBit;
+using extended_format::kMaxExponent;
+using extended_format::kSignBit;
+}  // namespace extended_internal
+
 // An 80-bit extended real: sign bit, 15-bit exponent with bias 16383 (all
 // ones for infinities and NaNs), and a 64-bit significand whose top bit is the
 // explicit integer bit. The value type holds exactly those 80 bits; all
@@ -15,11 +39,6 @@ namespace diskmaps {
 // are silent.
 class Extended {
  public:
-  static constexpr int kExponentBias = 16383;
-  static constexpr std::uint16_t kMaxBiasedExponent = 0x7FFF;
-  static constexpr std::uint16_t kSignBit = 0x8000;
-  static constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
-
   constexpr Extended() = default;  // +0
 
   static constexpr Extended FromBits(std::uint16_t sign_and_exponent,
@@ -32,18 +51,22 @@ class Extended {
   static constexpr Extended Make(bool sign, std::uint16_t biased_exponent,
                                  std::uint64_t significand) {
     return FromBits(
-        static_cast<std::uint16_t>((sign ? kSignBit : 0) | biased_exponent),
+        static_cast<std::uint16_t>((sign ? extended_format::kSignBit : 0) |
+                                   biased_exponent),
         significand);
   }
   static constexpr Extended Infinity(bool sign = false) {
-    return Make(sign, kMaxBiasedExponent, kIntegerBit);
+    return Make(sign, extended_format::kMaxExponent,
+                extended_format::kIntegerBit);
   }
 
   constexpr std::uint16_t SignAndExponent() const { return sign_and_exponent_; }
   constexpr std::uint64_t Significand() const { return significand_; }
-  constexpr bool Sign() const { return (sign_and_exponent_ & kSignBit) != 0; }
+  constexpr bool Sign() const {
+    return (sign_and_exponent_ & extended_format::kSignBit) != 0;
+  }
   constexpr std::uint16_t BiasedExponent() const {
-    return sign_and_exponent_ & kMaxBiasedExponent;
+    return sign_and_exponent_ & extended_format::kMaxExponent;
   }
 
   // Classification by encoding.
@@ -56,26 +79,27 @@ class Extended {
     return BiasedExponent() == 0 && significand_ != 0;
   }
   constexpr bool IsInfinite() const {
-    return BiasedExponent() == kMaxBiasedExponent &&
-           significand_ == kIntegerBit;
+    return BiasedExponent() == extended_format::kMaxExponent &&
+           significand_ == extended_format::kIntegerBit;
   }
   // Every other pattern with an all-ones exponent, pseudo-NaNs included.
   constexpr bool IsNaN() const {
-    return BiasedExponent() == kMaxBiasedExponent &&
-           significand_ != kIntegerBit;
+    return BiasedExponent() == extended_format::kMaxExponent &&
+           significand_ != extended_format::kIntegerBit;
   }
   constexpr bool IsFinite() const {
-    return BiasedExponent() != kMaxBiasedExponent;
+    return BiasedExponent() != extended_format::kMaxExponent;
   }
   // Exponent field 1 to all ones less one, with the integer bit set.
   constexpr bool IsNormal() const {
     return static_cast<std::uint16_t>(BiasedExponent() - 1) <
-               kMaxBiasedExponent - 1 &&
-           (significand_ & kIntegerBit) != 0;
+               extended_format::kMaxExponent - 1 &&
+           (significand_ & extended_format::kIntegerBit) != 0;
   }
 
   constexpr Extended Negated() const {
-    return FromBits(static_cast<std::uint16_t>(sign_and_exponent_ ^ kSignBit),
+    return FromBits(static_cast<std::uint16_t>(sign_and_exponent_ ^
+                                               extended_format::kSignBit),
                     significand_);
   }
   constexpr Extended Magnitude() const {
@@ -100,7 +124,7 @@ static_assert(sizeof(Extended) ==
                alignof(std::uint64_t) - 1) /
                   alignof(std::uint64_t) * alignof(std::uint64_t));
 static_assert(sizeof(Extended) <= 2 * sizeof(std::uint64_t));
-static_assert(Extended::FromBits(0xBFFF, Extended::kIntegerBit).Sign() &&
+static_assert(Extended::FromBits(0xBFFF, extended_format::kIntegerBit).Sign() &&
               Extended::FromBits(0xBFFF, 1).BiasedExponent() == 0x3FFF);
 
 }  // namespace diskmaps

@@ -180,7 +180,7 @@ class PatternSource {
       case 0:  // Normal, any exponent.
         return Extended::FromBits(
             static_cast<std::uint16_t>(sign | engine_() % 0x7FFF),
-            bits | Extended::kIntegerBit);
+            bits | extended_format::kIntegerBit);
       case 1: {  // A double, widened exactly.
         double value;
         std::memcpy(&value, &bits, sizeof value);
@@ -203,7 +203,7 @@ class PatternSource {
             engine_() % 2 ? bits : bits & ~std::uint64_t{0} << engine_() % 64;
         return Extended::FromBits(
             static_cast<std::uint16_t>(sign | (16383 - 110 + engine_() % 150)),
-            kept | Extended::kIntegerBit);
+            kept | extended_format::kIntegerBit);
       }
       default:  // Near a rounding or carry boundary of the 15 digits.
         return NearDecimalBoundary(sign != 0);

@@ -23,13 +23,14 @@ Extended ScaleByTableFactors(Extended x, std::int32_t power);
 // Multiply's short path, whose checks on the table's entry are thus known
 // to hold and are not made.
 inline constexpr std::uint16_t kShortScaleHighest =
-    Extended::kMaxBiasedExponent - 3 - 103;
+    extended_format::kMaxExponent - 3 - 103;
 static_assert([] {
   for (std::size_t i = 1; i < SmallPowersOfTen.size(); ++i) {
     const int field = SmallPowersOfTen[i].BiasedExponent();
-    if (field < Extended::kExponentBias + 3 ||
-        field > Extended::kExponentBias + 103 ||
-        (SmallPowersOfTen[i].Significand() & Extended::kIntegerBit) == 0) {
+    if (field < extended_format::kBias + 3 ||
+        field > extended_format::kBias + 103 ||
+        (SmallPowersOfTen[i].Significand() & extended_format::kIntegerBit) ==
+            0) {
       return false;
     }
   }
@@ -40,7 +41,7 @@ constexpr bool IsShortScale(Extended x, std::int32_t power) {
   return static_cast<std::uint32_t>(power) - 1 < SmallPowersOfTen.size() - 1 &&
          static_cast<std::uint16_t>(x.BiasedExponent() - 1) <
              kShortScaleHighest &&
-         (x.Significand() & Extended::kIntegerBit) != 0;
+         (x.Significand() & extended_format::kIntegerBit) != 0;
 }
 
 // x × 10^power: a product by the tables of powers of ten for power > 0, a
