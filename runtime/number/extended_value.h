@@ -92,9 +92,16 @@ class Extended {
   }
   // Exponent field 1 to all ones less one, with the integer bit set.
   constexpr bool IsNormal() const {
-    return static_cast<std::uint16_t>(BiasedExponent() - 1) <
-               extended_format::kMaxExponent - 1 &&
-           (significand_ & extended_format::kIntegerBit) != 0;
+    return IsNormalUpTo(extended_format::kMaxExponent - 1);
+  }
+  // Normal, with an exponent field of at most `highest`.
+  constexpr bool IsNormalUpTo(std::uint16_t highest) const {
+    return IsNormalField(BiasedExponent(), highest);
+  }
+  // Normal with the sign clear: the head, sign bit included, is read as
+  // the field, so that one comparison tests both.
+  constexpr bool IsPositiveNormal() const {
+    return IsNormalField(sign_and_exponent_, extended_format::kMaxExponent - 1);
   }
 
   constexpr Extended Negated() const {
@@ -110,6 +117,13 @@ class Extended {
   friend constexpr bool operator==(const Extended&, const Extended&) = default;
 
  private:
+  // `field` from 1 to `highest`, and the integer bit set.
+  constexpr bool IsNormalField(std::uint16_t field,
+                               std::uint16_t highest) const {
+    return static_cast<std::uint16_t>(field - 1) < highest &&
+           (significand_ & extended_format::kIntegerBit) != 0;
+  }
+
   std::uint64_t significand_ = 0;
   std::uint16_t sign_and_exponent_ = 0;
 };

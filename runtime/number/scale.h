@@ -39,9 +39,7 @@ static_assert([] {
 
 constexpr bool IsShortScale(Extended x, std::int32_t power) {
   return static_cast<std::uint32_t>(power) - 1 < SmallPowersOfTen.size() - 1 &&
-         static_cast<std::uint16_t>(x.BiasedExponent() - 1) <
-             kShortScaleHighest &&
-         (x.Significand() & extended_format::kIntegerBit) != 0;
+         x.IsNormalUpTo(kShortScaleHighest);
 }
 
 // x × 10^power: a product by the tables of powers of ten for power > 0, a
@@ -50,11 +48,11 @@ constexpr bool IsShortScale(Extended x, std::int32_t power) {
 // extended range raises EOverflow.
 [[gnu::always_inline]] inline Extended ScaleByPowerOfTen(Extended x,
                                                          std::int32_t power) {
-  if (!IsShortScale(x, power)) [[unlikely]] {
-    return ScaleByTableFactors(x, power);
+  if (IsShortScale(x, power)) [[likely]] {
+    return extended_internal::ShortProduct(
+        x, SmallPowersOfTen[static_cast<std::size_t>(power)]);
   }
-  return extended_internal::ShortProduct(
-      x, SmallPowersOfTen[static_cast<std::size_t>(power)]);
+  return ScaleByTableFactors(x, power);
 }
 
 }  // namespace diskmaps
