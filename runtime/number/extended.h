@@ -10,9 +10,13 @@
 namespace diskmaps {
 
 // Every operation below that can fail raises its failure located at its own
-// call site (the return address into the caller). The inline ones take their
-// usual case in place (extended_short_paths.h, extended_square_root.h,
-// extended_widening.h) and call out of line for the rest.
+// call site. The inline ones (extended_short_paths.h, extended_short_sum.h,
+// extended_square_root.h, extended_widening.h) take their usual case in
+// place and call their general path, out of line, for the rest; they are
+// always inlined ([[gnu::always_inline]], in every build type), so that the
+// general path's return address, which it gives as the location, lies in
+// the caller of the public operation. extended_worked_test.cpp checks that
+// it does, for each of them.
 //
 // The encodings the processor does not support (unnormals: exponent neither 0
 // nor all ones with the integer bit clear; pseudo-infinities and pseudo-NaNs:
@@ -61,5 +65,6 @@ bool IsEqual(Extended a, Extended b);
 
 // The inline operations.
 #include "runtime/number/extended_short_paths.h"  // IWYU pragma: export
+#include "runtime/number/extended_short_sum.h"    // IWYU pragma: export
 #include "runtime/number/extended_square_root.h"  // IWYU pragma: export
 #include "runtime/number/extended_widening.h"     // IWYU pragma: export

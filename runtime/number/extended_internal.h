@@ -23,7 +23,7 @@
 
 #include "runtime/failure/exceptions.h"
 #include "runtime/number/extended.h"
-#include "runtime/number/extended_short_paths.h"
+#include "runtime/number/extended_exact.h"
 #include "runtime/number/uint128.h"
 
 namespace diskmaps::extended_internal {

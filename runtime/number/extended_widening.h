@@ -45,15 +45,12 @@ Extended ExtendedFromDoubleInGeneral(std::uint64_t bits);
 
 }  // namespace extended_internal
 
-// Tests for the short path first and calls out of line when it does not
-// apply; the call comes first in the code, as it must lie close to the
-// start of its caller in unoptimised builds as well.
 [[gnu::always_inline]] inline Extended ExtendedFromDouble(double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  if (!extended_internal::IsShortWidening(bits)) [[unlikely]] {
-    return extended_internal::ExtendedFromDoubleInGeneral(bits);
+  if (extended_internal::IsShortWidening(bits)) [[likely]] {
+    return extended_internal::ShortWidening(bits);
   }
-  return extended_internal::ShortWidening(bits);
+  return extended_internal::ExtendedFromDoubleInGeneral(bits);
 }
 
 }  // namespace diskmaps

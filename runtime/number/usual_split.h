@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "runtime/number/extended.h"
+#include "runtime/number/extended_exact.h"
 #include "runtime/number/powers_of_ten.h"
 
 namespace diskmaps {
@@ -58,15 +59,14 @@ struct ReducedMagnitude {
 
 // The product of two normal factors, given by their fields, whose product's
 // field stays within the normal range, rounded to nearest with ties to even:
-// Multiply's short path, left unpacked.
+// Multiply's short way, its result's fields taken apart again.
 [[gnu::always_inline]] constexpr ReducedMagnitude ShortProductFields(
     std::int32_t field_a, std::uint64_t significand_a, std::int32_t field_b,
     std::uint64_t significand_b) {
-  extended_internal::Exact product = extended_internal::ExactProduct(
-      false, field_a, significand_a, field_b, significand_b);
-  const std::uint64_t significand = extended_internal::RoundSignificand(
-      product.significand, product.extra, product.exponent);
-  return {product.exponent, significand};
+  const Extended product = extended_internal::ShortProduct(
+      Extended::FromBits(static_cast<std::uint16_t>(field_a), significand_a),
+      Extended::FromBits(static_cast<std::uint16_t>(field_b), significand_b));
+  return {product.SignAndExponent(), product.Significand()};
 }
 
 inline constexpr int kUsualLowestField = extended_format::kBias - 100;
