@@ -5,7 +5,7 @@
 
 #include "runtime/channel/console_line_ends.h"
 #include "runtime/channel/text_channel.h"
-#include "runtime/number/decimal.h"
+#include "runtime/number/parse.h"
 #include "runtime/platform/io_codes.h"
 
 namespace diskmaps {

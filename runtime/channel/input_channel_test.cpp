@@ -5,7 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "runtime/channel/text_channel.h"
-#include "runtime/number/decimal.h"
+#include "runtime/number/parse.h"
 #include "runtime/platform/io_codes.h"
 #include "testing/fake_platform.h"
 #include "testing/long_double.h"

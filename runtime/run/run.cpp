@@ -55,7 +55,6 @@ void WriteReportLine(std::string_view text) {
 // cannot be written is dropped: reporting that failure would go through the
 // same channel again.
 void WriteReport(const Exception& failure, std::string_view module_name) {
-  ResetFpu();
   WriteReportLine(ComposeFailureReport(failure, module_name).View());
   TakeIoErrorCode();
 }
@@ -92,18 +91,13 @@ void OnProcessorFault(const ProcessorFault& fault) {
   run_state.reporting = true;
   const CodeModule* module =
       CurrentPlatform().FindCodeModule(fault.instruction);
-  const OsFailure failure = MakeOsFailure(fault, module);
+  const ProcessorFaultFailure failure = MakeOsFailure(fault, module);
   WriteReport(FailureOf(failure), FaultModuleName(module));
   TakeRunDown();
   EndAtOnce();
 }
 
 }  // namespace
-
-void ResetFpu() {
-  // The arithmetic is done in software, always in the mode of
-  // DefaultFpuControlWord: there is no unit to reset.
-}
 
 std::string_view ProgramModuleName() {
   return ModuleFileName(run_state.program_path.View());
@@ -123,8 +117,9 @@ void StartRun() {
   run_state = RunState();
   run_state.program_path = platform.ExecutableFilePath();
   platform.NoteCodeModules();
-  // The run-time core.
-  ResetFpu();
+  // The run-time core. The arithmetic is done in software, always rounding
+  // to nearest with a 64-bit significand: there is no floating-point unit to
+  // set.
   BindName(ConsoleInput, "");
   BindName(ConsoleOutput, "");
   platform.IgnoreBrokenPipe();

@@ -24,7 +24,7 @@
 #include "app/dialogue.h"
 #include "app/parameter_file.h"
 #include "runtime/channel/text_channel.h"
-#include "runtime/number/decimal.h"
+#include "runtime/number/format_real.h"
 #include "runtime/platform/io_codes.h"
 #include "runtime/run/run.h"
 #include "testing/expected_dialogue.h"
