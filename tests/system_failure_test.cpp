@@ -74,5 +74,20 @@ TEST_F(SystemFailureTest, FileWhoseKindCannotBeToldKeepsItsOldBytes) {
   }
 }
 
+// Standard output a file that may hold 128 bytes: the quit's 236 bytes of
+// console text do not all fit, and the last block is refused when the
+// console is closed at the end. Nothing can be reported on that console;
+// the exit code is the disk-full code.
+TEST_F(SystemFailureTest, ConsoleCutAtTheEndIsAFailedRun) {
+  ProgramOptions options = Options();
+  options.input = "4\n";
+  options.output_path = directory_ + "/log.txt";
+  options.file_size_limit = 128;
+  const ProgramResult result = RunDiskmaps(options);
+  EXPECT_EQ(result.exit_code, 112);
+  EXPECT_EQ(ReadFile(options.output_path),
+            std::string(kExpectedMenu.substr(0, 128)));
+}
+
 }  // namespace
 }  // namespace diskmaps::testing
