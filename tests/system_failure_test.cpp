@@ -89,5 +89,18 @@ TEST_F(SystemFailureTest, ConsoleCutAtTheEndIsAFailedRun) {
             std::string(kExpectedMenu.substr(0, 128)));
 }
 
+// Without /proc the module keeps its name, from the path that the process
+// was started by.
+TEST_F(SystemFailureTest, ModuleNamedWithoutProc) {
+  const ProgramResult result = RunFailing("x\n", "readlink", 1, ENOENT);
+  EXPECT_EQ(result.exit_code, 1);
+  const std::string expected =
+      "Exception EInOutError dans le module " + std::string(kProgramFileName) +
+      " \xE0 ";
+  EXPECT_NE(result.output.find(expected), std::string::npos) << result.output;
+  EXPECT_TRUE(EndsWithReport(result.output, "EInOutError",
+                             "Saisie num\xE9rique incorrecte."));
+}
+
 }  // namespace
 }  // namespace diskmaps::testing
