@@ -94,9 +94,8 @@ TEST_F(SystemFailureTest, ConsoleCutAtTheEndIsAFailedRun) {
 TEST_F(SystemFailureTest, ModuleNamedWithoutProc) {
   const ProgramResult result = RunFailing("x\n", "readlink", 1, ENOENT);
   EXPECT_EQ(result.exit_code, 1);
-  const std::string expected =
-      "Exception EInOutError dans le module " + std::string(kProgramFileName) +
-      " \xE0 ";
+  const std::string expected = "Exception EInOutError dans le module " +
+                               std::string(kProgramFileName) + " \xE0 ";
   EXPECT_NE(result.output.find(expected), std::string::npos) << result.output;
   EXPECT_TRUE(EndsWithReport(result.output, "EInOutError",
                              "Saisie num\xE9rique incorrecte."));
