@@ -19,9 +19,9 @@ using WindowsFailureTest = ProgramTest;
 TEST_F(WindowsFailureTest, FileHeldWithoutSharingKeepsItsBytes) {
   const std::string path = directory_ + "\\essai.txt";
   const std::string old_bytes(5280, 'v');
-  HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE held =
+      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   DWORD written = 0;
   ASSERT_TRUE(WriteFile(held, old_bytes.data(),
