@@ -78,7 +78,9 @@ TEST_F(SystemFailureTest, FileWhoseKindCannotBeToldKeepsItsOldBytes) {
 // console text do not all fit, and the last block is refused when the
 // console is closed at the end. Nothing can be reported on that console;
 // the exit code is the disk-full code.
-TEST_F(SystemFailureTest, ConsoleCutAtTheEndIsAFailedRun) {
+using ConsoleEndTest = ProgramTest;
+
+TEST_F(ConsoleEndTest, ConsoleCutAtTheEndIsAFailedRun) {
   ProgramOptions options = Options();
   options.input = "4\n";
   options.output_path = directory_ + "/log.txt";
