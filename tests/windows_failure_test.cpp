@@ -38,5 +38,25 @@ TEST_F(WindowsFailureTest, FileHeldWithoutSharingKeepsItsBytes) {
   EXPECT_TRUE(*file == old_bytes) << "the held file is changed";
 }
 
+// Standard output on a device that is always full (the host's /dev/full,
+// through wine's drive Z:): the write requests fail with the disk-full code,
+// and no run ends with 0, the quit included, whose bytes all wait for the
+// end.
+// The same runs on the host's /dev/null end with 0: the device opens and
+// takes the console's writes.
+TEST_F(WindowsFailureTest, ConsoleOnAFullDeviceNeverEndsWithZero) {
+  for (const char* answers : {"4\n", "2\n8\n15\n0.1\n0.9\nessai\n"}) {
+    SCOPED_TRACE(answers);
+    ProgramOptions options = Options();
+    options.input = answers;
+    options.output_path = "Z:\\dev\\null";
+    ASSERT_EQ(RunDiskmaps(options).exit_code, 0);
+    options.output_path = "Z:\\dev\\full";
+    const ProgramResult result = RunDiskmaps(options);
+    EXPECT_TRUE(result.exit_code == 1 || result.exit_code == 112)
+        << result.exit_code;
+  }
+}
+
 }  // namespace
 }  // namespace diskmaps::testing
