@@ -85,8 +85,9 @@ class WalkedPlatform : public FakePlatform {
  public:
   int failing = -1;
   std::int32_t code = 0;
-  std::vector<Call> calls;  // the kind of each call, in order
-  std::size_t console_at_failure = 0;
+  std::vector<Call> calls;             // the kind of each call, in order
+  std::size_t console_at_failure = 0;  // console bytes handed over
+  std::size_t console_accepted = 0;    // and those waiting in the channel
   // The handle of a failed write (or the console output's, when its
   // standard handle was refused), and the byte count refused.
   int failed_handle = -1;
@@ -137,6 +138,10 @@ class WalkedPlatform : public FakePlatform {
     calls.push_back(call);
     if (number != failing) return false;
     console_at_failure = WrittenTo(kStandardOutput).size();
+    console_accepted = console_at_failure;
+    if (ConsoleOutput.state == TextChannel::State::kOutput) {
+      console_accepted += ConsoleOutput.pending;
+    }
     return true;
   }
 };
@@ -207,13 +212,17 @@ SplitConsole Split(const std::string& console) {
 }
 
 // Whether `before`, the console of a failed run up to its report, is what
-// the channel had handed over: the clean console's start; when the
-// console's own request was refused, the clean console up to that request,
-// then at most the rest of the statement it belonged to (the line end that
-// the statement appends after the failed write-out).
+// the channel had been given: the clean console's start, exactly as far as
+// the channel had taken it when the call failed; when the console's own
+// request was refused, the clean console up to that request, then at most
+// the rest of the statement it belonged to (the line end that the statement
+// appends after the failed write-out).
 bool HandedOver(std::string_view clean, std::string_view before,
                 bool console_write, const WalkedPlatform& platform) {
-  if (!console_write) return clean.starts_with(before);
+  if (!console_write) {
+    return before.size() == platform.console_accepted &&
+           clean.starts_with(before);
+  }
   const std::size_t kept = platform.console_at_failure;
   if (before.size() < kept || before.substr(0, kept) != clean.substr(0, kept)) {
     return false;
