@@ -6,6 +6,9 @@
 //   or "readlink";
 // - DISKMAPS_FAIL_NUMBER: the call of that number (from 1) fails; 0 or unset,
 //   none does;
+// - DISKMAPS_FAIL_FIRST: the calls numbered up to this one fail too (the
+//   C++ run-times' exception pools are the first two allocations when the
+//   clock interposer is loaded);
 // - DISKMAPS_FAIL_ERRNO: the error number it fails with (an allocation
 //   always fails with ENOMEM);
 // - DISKMAPS_FAIL_COUNT_PATH: where the number of calls counted is written
@@ -36,6 +39,7 @@ struct Plan {
   bool read = false;
   Counted counted = Counted::kNothing;
   unsigned long failing_number = 0;
+  unsigned long failing_first = 0;
   int error_number = 0;
   unsigned long calls = 0;
 };
@@ -54,6 +58,8 @@ Plan& CurrentPlan() {
     }
     const char* number = getenv("DISKMAPS_FAIL_NUMBER");
     if (number != nullptr) plan.failing_number = strtoul(number, nullptr, 10);
+    const char* first = getenv("DISKMAPS_FAIL_FIRST");
+    if (first != nullptr) plan.failing_first = strtoul(first, nullptr, 10);
     const char* error = getenv("DISKMAPS_FAIL_ERRNO");
     if (error != nullptr) plan.error_number = atoi(error);
   }
@@ -64,7 +70,9 @@ Plan& CurrentPlan() {
 bool CountAndDecide(Counted kind) {
   Plan& current = CurrentPlan();
   if (current.counted != kind) return false;
-  return ++current.calls == current.failing_number;
+  ++current.calls;
+  return current.calls == current.failing_number ||
+         current.calls <= current.failing_first;
 }
 
 bool AllocationFails() {

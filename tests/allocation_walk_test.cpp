@@ -201,5 +201,46 @@ TEST_F(AllocationWalkTest, AddressSpaceSteppedUpToAFullRun) {
   std::printf("address-space walk: %d runs\n", runs);
 }
 
+// The C++ run-times' emergency exception pools refused (the program's and
+// the clock library's), then the address space stepped up to each whole
+// run: every failure raised, memory exhaustion in the middle of the run
+// included, takes its memory from the heap, which keeps the start-up
+// reserve; none ends in an abort.
+TEST_F(AllocationWalkTest, AddressSpaceSteppedWithoutTheExceptionPools) {
+  constexpr std::size_t kStep = 4 << 10;
+  const std::vector<std::string> no_pools = {
+      Preload(), "DISKMAPS_FAIL_FUNCTION=malloc", "DISKMAPS_FAIL_FIRST=2"};
+  int runs = 0;
+  for (const AnswerSet& set : kAnswerSets) {
+    SCOPED_TRACE(set.name);
+    const Outcome clean = RunSet(set, no_pools);
+    std::size_t limit = 1 << 20;
+    while (RunSet(set, no_pools, limit + (256 << 10)).result.exit_code == 127) {
+      limit += 256 << 10;
+    }
+    int set_runs = 0;
+    int out_of_memory = 0;
+    for (;; limit += kStep) {
+      SCOPED_TRACE(limit);
+      ASSERT_LT(limit, std::size_t{256} << 20) << "never ran whole";
+      const Outcome run = RunSet(set, no_pools, limit);
+      ++set_runs;
+      if (run.result.exit_code == 127) continue;  // not loaded
+      ExpectSound(clean, run, /*same_maps=*/true);
+      if (run.result.exit_code == clean.result.exit_code &&
+          run.result.output == clean.result.output) {
+        break;
+      }
+      ++out_of_memory;
+    }
+    runs += set_runs;
+    std::printf(
+        "address-space walk without the pools, %s: %d runs, %d "
+        "ended by memory exhaustion\n",
+        set.name, set_runs, out_of_memory);
+  }
+  std::printf("address-space walk without the pools: %d runs\n", runs);
+}
+
 }  // namespace
 }  // namespace diskmaps::testing
