@@ -65,7 +65,9 @@ std::int32_t NativePlatform::StandardHandle(StandardStream stream,
 }
 
 // An existing file is emptied only once its descriptor has its place, so
-// that a file that cannot be kept open stays as it was.
+// that a file that cannot be kept open stays as it was. A file whose kind
+// cannot be told is neither emptied nor kept: the open fails with the code
+// of that failure, and the old bytes stay.
 std::int32_t NativePlatform::CreateOutputFile(const char* name, Handle& handle) {
   int descriptor;
   while ((descriptor = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666)) <
@@ -78,8 +80,8 @@ std::int32_t NativePlatform::CreateOutputFile(const char* name, Handle& handle) 
   const int kept = DescriptorOf(handle);
   struct stat status;
   // Like O_TRUNC, only a regular file is emptied.
-  if (::fstat(kept, &status) == 0 && S_ISREG(status.st_mode) &&
-      ::ftruncate(kept, 0) != 0) {
+  if (::fstat(kept, &status) != 0 ||
+      (S_ISREG(status.st_mode) && ::ftruncate(kept, 0) != 0)) {
     const int error_number = errno;
     ::close(kept);
     return IoCodeFromErrno(error_number);

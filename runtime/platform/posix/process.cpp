@@ -4,6 +4,7 @@
 #include <link.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -97,11 +98,23 @@ void OnFaultSignal(int signal, siginfo_t* info, void* context) {
 
 }  // namespace
 
+// The link /proc/self/exe; where it cannot be read (no /proc in a chroot or
+// a container), the path that the process was started by, as the kernel
+// recorded it at start-up.
 ModulePath NativePlatform::ExecutableFilePath() {
   ModulePath path;
   const ssize_t length =
       readlink("/proc/self/exe", path.bytes, sizeof path.bytes);
-  path.length = length > 0 ? static_cast<std::size_t>(length) : 0;
+  if (length > 0) {
+    path.length = static_cast<std::size_t>(length);
+    return path;
+  }
+  const auto* started_as = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (started_as == nullptr) return path;
+  while (path.length < sizeof path.bytes && started_as[path.length] != '\0') {
+    path.bytes[path.length] = started_as[path.length];
+    ++path.length;
+  }
   return path;
 }
 
