@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "runtime/records/map_generation.h"
-#include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
+#include "runtime/number/format_real.h"
 #include "runtime/random/random_source.h"
+#include "runtime/records/map_generation.h"
 
 namespace diskmaps {
 namespace {

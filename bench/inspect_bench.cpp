@@ -10,7 +10,7 @@
 
 #include "inspect/file_check.h"
 #include "inspect/svg_picture.h"
-#include "runtime/number/decimal.h"
+#include "runtime/number/format_real.h"
 #include "runtime/random/random_source.h"
 #include "runtime/records/map_generation.h"
 

@@ -8,7 +8,7 @@
 #include "inspect/real_text.h"
 #include "inspect/record_lines.h"
 #include "runtime/failure/exceptions.h"
-#include "runtime/number/decimal.h"
+#include "runtime/number/format_real.h"
 #include "runtime/random/random_source.h"
 #include "runtime/records/map_formula_steps.h"
 #include "runtime/records/map_generation.h"

@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "runtime/failure/exceptions.h"
-#include "runtime/number/decimal.h"
+#include "runtime/number/format_real.h"
+#include "runtime/number/parse.h"
 
 namespace diskmaps::inspect {
 namespace {

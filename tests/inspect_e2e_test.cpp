@@ -2,7 +2,6 @@
 // whole files are consistent, with their seed, time and bounds; damaged
 // files name their first wrong line.
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -247,23 +246,20 @@ TEST_F(InspectTest, ExitStatusOfArgumentsAndUnreadableFiles) {
 TEST_F(InspectTest, BuiltProgramExitsWithItsStatus) {
   const std::string whole = Written(45296789, "2\n8\n15\n0.1\n0.9\n");
   Store("cut.txt", whole.substr(0, 512));
-  const std::string program = DISKMAPS_INSPECT_EXECUTABLE;
-  const auto status = [&](const std::string& arguments) {
-    const int raw = std::system(
-        (program + " " + arguments + " > " + Path("out.txt") + " 2>&1")
-            .c_str());
-    return WEXITSTATUS(raw);
+  const auto run = [](const std::vector<std::string>& arguments) {
+    return RunProgram(DISKMAPS_INSPECT_EXECUTABLE, arguments, {});
   };
-  EXPECT_EQ(status(Path("f.txt")), 0);
-  EXPECT_EQ(ReadFile(Path("out.txt")).value_or(""),
+  const ProgramResult whole_file = run({Path("f.txt")});
+  EXPECT_EQ(whole_file.exit_code, 0);
+  EXPECT_EQ(whole_file.output,
             Path("f.txt") +
                 ": type 2, degree 8, 15 maps\n"
                 "  seed 45296789, 12:34:56.789 UTC\n"
                 "  r0 bounds 0.1 0.9\n"
                 "  whole and consistent\n");
-  EXPECT_EQ(status(Path("cut.txt")), 1);
-  EXPECT_EQ(status(Path("none.txt")), 2);
-  EXPECT_EQ(status(""), 2);
+  EXPECT_EQ(run({Path("cut.txt")}).exit_code, 1);
+  EXPECT_EQ(run({Path("none.txt")}).exit_code, 2);
+  EXPECT_EQ(run({}).exit_code, 2);
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ class InspectPictureTest : public ProgramTest {
     ASSERT_EQ(inspect::RunInspector(views, out), 0) << out;
   }
   std::optional<PngImage> Rendered() const {
-    const std::string command =
-        "rsvg-convert -o " + Path("f.png") + " " + Path("f.svg");
-    if (std::system(command.c_str()) != 0) return std::nullopt;
+    const ProgramResult rendering = RunProgram(
+        DISKMAPS_RSVG_CONVERT, {"-o", Path("f.png"), Path("f.svg")}, {});
+    if (rendering.exit_code != 0) return std::nullopt;
     return ReadPng(ReadFile(Path("f.png")).value_or(""));
   }
 };

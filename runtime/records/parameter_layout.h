@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/number/decimal.h"
+#include "runtime/number/format_real.h"
 
 namespace diskmaps {
 

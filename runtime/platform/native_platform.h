@@ -4,10 +4,14 @@
 
 namespace diskmaps {
 
-// The platform on Win32 calls: files and the console on handles (files.cpp),
-// the process through its image, the vectored exception handler and
-// ExitProcess (process.cpp).
-class WindowsPlatform final : public Platform {
+// The platform of the system that the build is for. Declared once here;
+// each platform folder (posix/, windows/, ...) defines its members on that
+// system's calls, split the same way in every folder: files, the console and
+// the clock in files.cpp; the process (its modules, its signals or
+// exceptions, its end) in process.cpp; the sorting of processor faults in
+// faults.cpp. The build compiles exactly one folder, and SystemPlatform()
+// gives its one instance (native_platform.cpp).
+class NativePlatform final : public Platform {
  public:
   std::int32_t StandardHandle(StandardStream stream, Handle& handle) override;
   std::int32_t CreateOutputFile(const char* name, Handle& handle) override;

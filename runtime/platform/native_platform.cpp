@@ -1,10 +1,11 @@
+#include "runtime/platform/native_platform.h"
+
 #include "runtime/platform/static_platform.h"
-#include "runtime/platform/windows/windows_platform.h"
 
 namespace diskmaps {
 namespace {
 
-constinit StaticPlatform<WindowsPlatform> system_platform;
+constinit StaticPlatform<NativePlatform> system_platform;
 
 }  // namespace
 
