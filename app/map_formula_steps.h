@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "runtime/number/bit_cast.h"
 #include "runtime/number/extended.h"
 
 namespace diskmaps {
@@ -63,7 +64,7 @@ constexpr double TwiceLessOneAsDouble(std::uint32_t draw) {
       (k.magnitude << zeros << 1) >> (64 - kFractionBits);
   const auto exponent = static_cast<std::uint64_t>(kDoubleBias + 32 - zeros);
   const std::uint64_t sign = k.negative ? std::uint64_t{1} << 63 : 0;
-  return std::bit_cast<double>(sign | exponent << kFractionBits | fraction);
+  return BitCast<double>(sign | exponent << kFractionBits | fraction);
 }
 
 // 1 − x × x for the x of the same draw (TwiceLessOneAsDouble). With

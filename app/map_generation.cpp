@@ -1,9 +1,9 @@
 #include "app/map_generation.h"
 
-#include <bit>
 #include <cstdint>
 
 #include "app/map_formula_steps.h"
+#include "runtime/number/bit_cast.h"
 #include "runtime/random/random_source.h"
 
 namespace diskmaps {
@@ -14,8 +14,7 @@ namespace {
 // of the processor's is involved.
 constexpr bool IsFiniteDouble(double value) {
   constexpr std::uint64_t kExponentField = std::uint64_t{0x7FF} << 52;
-  return (std::bit_cast<std::uint64_t>(value) & kExponentField) !=
-         kExponentField;
+  return (BitCast<std::uint64_t>(value) & kExponentField) != kExponentField;
 }
 
 }  // namespace

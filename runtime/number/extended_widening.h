@@ -7,9 +7,9 @@
 // caller of the public operation, where the short path is inlined.
 // extended.h includes this header at its end; nothing else does.
 
-#include <bit>
 #include <cstdint>
 
+#include "runtime/number/bit_cast.h"
 #include "runtime/number/extended.h"
 
 namespace diskmaps {
@@ -53,7 +53,7 @@ Extended ExtendedFromDoubleInGeneral(std::uint64_t bits);
 // apply; the call comes first in the code, as it must lie close to the
 // start of its caller in unoptimised builds as well.
 [[gnu::always_inline]] inline Extended ExtendedFromDouble(double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto bits = BitCast<std::uint64_t>(value);
   if (!extended_internal::IsShortWidening(bits)) [[unlikely]] {
     return extended_internal::ExtendedFromDoubleInGeneral(bits);
   }
