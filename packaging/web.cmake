@@ -1,0 +1,1 @@
+# The web page: nothing to install; its archive comes later.
