@@ -111,6 +111,36 @@ describe('the page\'s own behaviour', () => {
     assert.match(overflow.shown.pane, /Exception EOverflow dans le module diskmaps\.wasm à [0-9A-F]{8}\.\nDébordement en virgule flottante\.\r\n$/);
   });
 
+  // A trap of the engine reaches the page as an error that the module
+  // leaves uncaught; thrown here by the page itself while the program waits
+  // for an answer, without a code offset of the module.
+  const traps = [
+    {message: 'memory access out of bounds',
+     report: 'EExternalException dans le module diskmaps.wasm \xE0 00000000.\nException externe 2.'},
+    {message: 'divide by zero',
+     report: 'EDivByZero dans le module diskmaps.wasm \xE0 00000000.\nDivision par z\xE9ro.'},
+    {message: 'something else',
+     report: 'EExternalException dans le module diskmaps.wasm \xE0 00000000.\nException externe 0.'},
+  ];
+  for (const trap of traps) {
+    it(`reports a trap of the engine: ${trap.message}`, async () => {
+      const {page} = await OpenPage(chromium.browser, served.url, 1000);
+      try {
+        // A script of the page's own origin, whose errors are not muted.
+        await page.addScriptTag({content: `setTimeout(() => {
+          throw new WebAssembly.RuntimeError(${JSON.stringify(trap.message)});
+        });`});
+        const shown = await RunInPage(page, []);
+        assert.equal(shown.exitCode, 1);
+        assert.ok(shown.pane.endsWith(`Exception ${trap.report}\r\n`), shown.pane);
+        assert.match(await page.$eval('#engine', (p) => p.textContent),
+                     new RegExp(trap.message));
+      } finally {
+        await page.close();
+      }
+    });
+  }
+
   it('writes +Inf lines for an infinite r0 max', async () => {
     const {shown} = await RunBoth(2000, '0\\n3\\n-1\\n1e5120\\ninfinite\\n');
     const lines = shown.files[0].bytes.toString('latin1').split('\r\n');
