@@ -121,15 +121,21 @@ describe('the page\'s own behaviour', () => {
      report: 'EDivByZero dans le module diskmaps.wasm \xE0 00000000.\nDivision par z\xE9ro.'},
     {message: 'something else',
      report: 'EExternalException dans le module diskmaps.wasm \xE0 00000000.\nException externe 0.'},
+    // After the module has waited for an answer, a trap rejects the promise
+    // that resumed it.
+    {message: 'integer overflow', rejected: true,
+     report: 'EIntOverflow dans le module diskmaps.wasm \xE0 00000000.\nD\xE9bordement d\'entier.'},
   ];
   for (const trap of traps) {
     it(`reports a trap of the engine: ${trap.message}`, async () => {
       const {page} = await OpenPage(chromium.browser, served.url, 1000);
       try {
         // A script of the page's own origin, whose errors are not muted.
-        await page.addScriptTag({content: `setTimeout(() => {
-          throw new WebAssembly.RuntimeError(${JSON.stringify(trap.message)});
-        });`});
+        const error = `new WebAssembly.RuntimeError(${JSON.stringify(trap.message)})`;
+        await page.addScriptTag({
+          content: trap.rejected ? `Promise.reject(${error});`
+                                 : `setTimeout(() => { throw ${error}; });`,
+        });
         const shown = await RunInPage(page, []);
         assert.equal(shown.exitCode, 1);
         assert.ok(shown.pane.endsWith(`Exception ${trap.report}\r\n`), shown.pane);
