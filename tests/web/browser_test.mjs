@@ -147,6 +147,18 @@ describe('the page\'s own behaviour', () => {
     });
   }
 
+  it('loads nothing but its own static files', async () => {
+    const {page, requests} = await OpenPage(chromium.browser, served.url, 5000);
+    try {
+      await RunInPage(page, ['4']);
+      const names = requests.map((request) => new URL(request).pathname).sort();
+      assert.deepEqual(names, ['/', '/diskmaps.js', '/diskmaps.wasm', '/page.css', '/page.js']);
+      assert.ok(requests.every((request) => request.startsWith(served.url)), requests.join(' '));
+    } finally {
+      await page.close();
+    }
+  });
+
   it('writes +Inf lines for an infinite r0 max', async () => {
     const {shown} = await RunBoth(2000, '0\\n3\\n-1\\n1e5120\\ninfinite\\n');
     const lines = shown.files[0].bytes.toString('latin1').split('\r\n');

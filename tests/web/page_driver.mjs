@@ -82,11 +82,13 @@ export async function OpenPage(browser, url, millisecond) {
   }, now);
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
+  const requests = [];
+  page.on('request', (request) => requests.push(request.url()));
   await page.goto(url, {waitUntil: 'load'});
   await page.waitForFunction(
       () => document.getElementById('answer') !== null &&
           !document.getElementById('answer').disabled);
-  return {page, errors};
+  return {page, errors, requests};
 }
 
 // Types the answers in the answer field, each sent with Enter, and waits
