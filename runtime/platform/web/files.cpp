@@ -11,7 +11,10 @@
 #include "runtime/platform/io_codes.h"
 #include "runtime/platform/web/web_platform.h"
 
-// The page's side of the platform, in the page's script (page/page.js).
+// The page's side of the platform, in the page's script (page/page.js). Its
+// JavaScript is left as written.
+// clang-format off
+
 // One answer line from the answer field, at most `capacity` bytes of it,
 // once the user has sent it: the module waits without blocking the page.
 // 0 is the end of the input.
@@ -37,6 +40,7 @@ EM_JS(int, WebClose, (int handle), {
 
 // The browser's clock: milliseconds since 1970-01-01 00:00 UTC.
 EM_JS(double, WebNow, (), { return Module.diskmapsHost.now(); });
+// clang-format on
 
 namespace diskmaps {
 namespace {
@@ -53,14 +57,13 @@ bool IsStandardStream(Handle handle) {
 
 std::int32_t WebPlatform::StandardHandle(StandardStream stream,
                                          Handle& handle) {
-  handle = stream == StandardStream::kInput ? kWebStandardInput
-                                            : kWebStandardOutput;
+  handle =
+      stream == StandardStream::kInput ? kWebStandardInput : kWebStandardOutput;
   return 0;
 }
 
 std::int32_t WebPlatform::CreateOutputFile(const char* name, Handle& handle) {
-  const int result =
-      WebCreateFile(name, static_cast<int>(std::strlen(name)));
+  const int result = WebCreateFile(name, static_cast<int>(std::strlen(name)));
   if (result < 0) return -result;
   handle = static_cast<Handle>(result);
   return 0;
@@ -77,8 +80,8 @@ std::int32_t WebPlatform::Read(Handle handle, std::uint8_t* buffer,
                                std::size_t capacity, std::size_t& delivered) {
   delivered = 0;
   if (handle != kWebStandardInput) return kIoCodeInvalidHandle;
-  const int count = WebReadInput(
-      buffer, static_cast<int>(std::min(capacity, kMaxRequest)));
+  const int count =
+      WebReadInput(buffer, static_cast<int>(std::min(capacity, kMaxRequest)));
   delivered = static_cast<std::size_t>(count);
   return 0;
 }

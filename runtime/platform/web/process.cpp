@@ -7,7 +7,10 @@
 #include "runtime/platform/web/trap_faults.h"
 #include "runtime/platform/web/web_platform.h"
 
-// The page's side of the platform, in the page's script (page/page.js).
+// The page's side of the platform, in the page's script (page/page.js). Its
+// JavaScript is left as written.
+// clang-format off
+
 // The module's address, as the page loaded it; returns its length, cut to
 // `capacity` bytes.
 EM_JS(int, WebModulePath, (char* buffer, int capacity), {
@@ -40,6 +43,7 @@ EM_ASYNC_JS(void, WebEnd, (int exit_code), {
   Module.diskmapsHost.end(exit_code);
   await new Promise(() => {});
 });
+// clang-format on
 
 namespace diskmaps {
 namespace {
