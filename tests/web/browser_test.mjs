@@ -147,6 +147,25 @@ describe('the page\'s own behaviour', () => {
     });
   }
 
+  it('fits the screen of a phone', async () => {
+    const {page} = await OpenPage(chromium.browser, served.url, 6000);
+    try {
+      await page.setViewport({width: 360, height: 740, isMobile: true, hasTouch: true});
+      await RunInPage(page, ['2', 'huit']);
+      const layout = await page.evaluate(() => ({
+        width: document.documentElement.scrollWidth,
+        pane: document.getElementById('terminal').getBoundingClientRect().right,
+        button: document.getElementById('restart').getBoundingClientRect().right,
+        font: parseFloat(getComputedStyle(document.getElementById('terminal')).fontSize),
+      }));
+      assert.ok(layout.width <= 360, JSON.stringify(layout));
+      assert.ok(layout.pane <= 360 && layout.button <= 360, JSON.stringify(layout));
+      assert.ok(layout.font >= 12, JSON.stringify(layout));
+    } finally {
+      await page.close();
+    }
+  });
+
   it('loads nothing but its own static files', async () => {
     const {page, requests} = await OpenPage(chromium.browser, served.url, 5000);
     try {
