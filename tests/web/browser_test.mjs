@@ -93,6 +93,9 @@ describe('the page writes the Linux program\'s bytes', () => {
     {name: 'overflow_1e400', millisecond: 9000, answers: '0\\n3\\n1e400\\n1\\nf\\n'},
     // A name with a letter of code page 1252 beyond ASCII.
     {name: 'accented_name', millisecond: 10000, answers: '1\\n2\\n0.1\\n0.9\\nr\xE9sultat\\n'},
+    // Lines longer than the channel's buffer, read in more than one request.
+    {name: 'long_lines', millisecond: 11000,
+     answers: `${' '.repeat(150)}1\\n2\\n0.1\\n0.9\\n${'n'.repeat(140)}\\n`},
   ];
   for (const run of runs) {
     it(run.name, async () => {
