@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "runtime/number/bit_cast.h"
+#include "runtime/number/double_format.h"
 #include "runtime/number/extended.h"
 
 namespace diskmaps {
@@ -45,7 +46,7 @@ constexpr Extended TwiceLessOne(std::uint32_t draw) {
   const int zeros = std::countl_zero(k.magnitude);
   return Extended::Make(
       k.negative,
-      static_cast<std::uint16_t>(Extended::kExponentBias + 32 - zeros),
+      static_cast<std::uint16_t>(extended_format::kBias + 32 - zeros),
       k.magnitude << zeros);
 }
 
@@ -55,16 +56,16 @@ constexpr Extended TwiceLessOne(std::uint32_t draw) {
 constexpr double TwiceLessOneAsDouble(std::uint32_t draw) {
   const CenteredDraw k = CenterDraw(draw);
   if (k.magnitude == 0) return 0.0;
-  constexpr int kDoubleBias = 1023;
-  constexpr int kFractionBits = 52;
   const int zeros = std::countl_zero(k.magnitude);
   // The integer bit shifted out at the top, the fraction's 52 bits kept; the
   // bits dropped below them are zeros.
   const std::uint64_t fraction =
-      (k.magnitude << zeros << 1) >> (64 - kFractionBits);
-  const auto exponent = static_cast<std::uint64_t>(kDoubleBias + 32 - zeros);
-  const std::uint64_t sign = k.negative ? std::uint64_t{1} << 63 : 0;
-  return BitCast<double>(sign | exponent << kFractionBits | fraction);
+      (k.magnitude << zeros << 1) >> (64 - double_format::kFractionBits);
+  const auto exponent =
+      static_cast<std::uint64_t>(double_format::kBias + 32 - zeros);
+  const std::uint64_t sign = k.negative ? double_format::kSignBit : 0;
+  return BitCast<double>(sign | exponent << double_format::kFractionBits |
+                         fraction);
 }
 
 // 1 − x × x for the x of the same draw (TwiceLessOneAsDouble). With
@@ -80,7 +81,7 @@ constexpr Extended OneLessSquare(std::uint32_t draw) {
   // rest × 2^-62 = (rest << zeros) × 2^(1 − zeros − 63)
   const int zeros = std::countl_zero(rest);
   return Extended::Make(
-      false, static_cast<std::uint16_t>(Extended::kExponentBias + 1 - zeros),
+      false, static_cast<std::uint16_t>(extended_format::kBias + 1 - zeros),
       rest << zeros);
 }
 

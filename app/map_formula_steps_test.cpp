@@ -13,9 +13,9 @@ namespace diskmaps {
 namespace {
 
 constexpr Extended kOne =
-    Extended::Make(false, Extended::kExponentBias, Extended::kIntegerBit);
-constexpr Extended kTwo =
-    Extended::Make(false, Extended::kExponentBias + 1, Extended::kIntegerBit);
+    Extended::Make(false, extended_format::kBias, extended_format::kIntegerBit);
+constexpr Extended kTwo = Extended::Make(false, extended_format::kBias + 1,
+                                         extended_format::kIntegerBit);
 constexpr std::uint32_t kHalf = std::uint32_t{1} << 31;
 
 // The same steps through the general operations, as the formulas state them.

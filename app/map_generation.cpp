@@ -4,6 +4,7 @@
 
 #include "app/map_formula_steps.h"
 #include "runtime/number/bit_cast.h"
+#include "runtime/number/double_format.h"
 #include "runtime/random/random_source.h"
 
 namespace diskmaps {
@@ -13,8 +14,8 @@ namespace {
 // Whether a double is finite, from its exponent field alone: no operation
 // of the processor's is involved.
 constexpr bool IsFiniteDouble(double value) {
-  constexpr std::uint64_t kExponentField = std::uint64_t{0x7FF} << 52;
-  return (BitCast<std::uint64_t>(value) & kExponentField) != kExponentField;
+  return (BitCast<std::uint64_t>(value) & double_format::kExponentField) !=
+         double_format::kExponentField;
 }
 
 }  // namespace
@@ -24,8 +25,8 @@ R0Range PrepareR0Range(double R0Min, double R0Max) {
   range.R0Min = R0Min;
   range.R0Max = R0Max;
   if (IsFiniteDouble(R0Min) && IsFiniteDouble(R0Max)) {
-    range.r0_min = ExtendedFromDouble(R0Min);
-    range.span = Subtract(ExtendedFromDouble(R0Max), range.r0_min);
+    range.widened_min = ExtendedFromDouble(R0Min);
+    range.span = Subtract(ExtendedFromDouble(R0Max), range.widened_min);
     range.prepared = true;
   }
   return range;
@@ -45,13 +46,13 @@ MapRecord DrawMapRecord(const R0Range& range) {
   const Extended root = SquareRoot(OneLessSquare(first));
   const Extended y = Multiply(root, TwiceLessOne(second));
   // r0 = u3 × (R0Max − R0Min) + R0Min.
-  Extended r0_min = range.r0_min;
+  Extended widened_min = range.widened_min;
   Extended span = range.span;
   if (!range.prepared) [[unlikely]] {
-    r0_min = ExtendedFromDouble(range.R0Min);
-    span = Subtract(ExtendedFromDouble(range.R0Max), r0_min);
+    widened_min = ExtendedFromDouble(range.R0Min);
+    span = Subtract(ExtendedFromDouble(range.R0Max), widened_min);
   }
-  return {x, y, Add(Multiply(UnitRealOfSeed(third), span), r0_min)};
+  return {x, y, Add(Multiply(UnitRealOfSeed(third), span), widened_min)};
 }
 
 MapRecord DrawMapRecord(double R0Min, double R0Max) {

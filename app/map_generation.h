@@ -33,9 +33,10 @@ MapRecord DrawMapRecord(double R0Min, double R0Max);
 struct R0Range {
   double R0Min = 0.0;
   double R0Max = 0.0;
-  bool prepared = false;  // r0_min and span hold the values
-  Extended r0_min;
-  Extended span;
+  // The values computed once; set with `prepared`.
+  bool prepared = false;
+  Extended widened_min;  // R0Min widened
+  Extended span;         // R0Max − R0Min
 };
 
 R0Range PrepareR0Range(double R0Min, double R0Max);

@@ -6,7 +6,7 @@
 
 #include "app/map_generation.h"
 #include "runtime/channel/text_channel.h"
-#include "runtime/number/decimal.h"
+#include "runtime/number/format_real.h"
 #include "runtime/random/random_source.h"
 #include "runtime/run/io_check.h"
 

@@ -30,9 +30,10 @@ using testing::ToLongDouble;
 // Exponents spread over 2 × spread + 1 binades around 1.
 Extended RandomNormal(std::mt19937_64& engine, bool positive, int spread) {
   const auto exponent = static_cast<std::uint16_t>(
-      Extended::kExponentBias - spread + engine() % (2 * spread + 1));
+      extended_format::kBias - spread + engine() % (2 * spread + 1));
   const bool sign = positive ? false : (engine() & 1) != 0;
-  return Extended::Make(sign, exponent, engine() | Extended::kIntegerBit);
+  return Extended::Make(sign, exponent,
+                        engine() | extended_format::kIntegerBit);
 }
 
 Operands MakeOperands(int spread) {
@@ -162,8 +163,8 @@ const std::vector<Extended>& ChainOperands() {
     std::mt19937_64 engine(20261212);
     std::vector<Extended> made;
     for (std::size_t i = 0; i < kOperandCount; ++i) {
-      made.push_back(Extended::Make(false, Extended::kExponentBias,
-                                    engine() | Extended::kIntegerBit));
+      made.push_back(Extended::Make(false, extended_format::kBias,
+                                    engine() | extended_format::kIntegerBit));
     }
     return made;
   }();

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/map_generation.h"
-#include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
+#include "runtime/number/format_real.h"
 #include "runtime/random/random_source.h"
 
 namespace diskmaps {

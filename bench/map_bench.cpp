@@ -64,10 +64,10 @@ void BM_ExactStepsOnTheDraw(benchmark::State& state) {
 BENCHMARK(BM_ExactStepsOnTheDraw);
 
 void BM_ExactStepsByGeneralOperations(benchmark::State& state) {
-  constexpr Extended kOne =
-      Extended::Make(false, Extended::kExponentBias, Extended::kIntegerBit);
-  constexpr Extended kTwo =
-      Extended::Make(false, Extended::kExponentBias + 1, Extended::kIntegerBit);
+  constexpr Extended kOne = Extended::Make(false, extended_format::kBias,
+                                           extended_format::kIntegerBit);
+  constexpr Extended kTwo = Extended::Make(false, extended_format::kBias + 1,
+                                           extended_format::kIntegerBit);
   std::uint32_t draw = 45296789u;
   for (auto _ : state) {
     draw = NextSeed(draw);

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "runtime/number/decimal.h"
+#include "runtime/number/parse.h"
 
 namespace diskmaps {
 namespace {

@@ -25,7 +25,7 @@
 #include "app/parameter_file.h"
 #include "app/run_parameters.h"
 #include "runtime/channel/text_channel.h"
-#include "runtime/number/decimal.h"
+#include "runtime/number/format_real.h"
 #include "runtime/random/random_source.h"
 
 namespace diskmaps {

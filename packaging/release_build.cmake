@@ -34,8 +34,9 @@ set(ENV{SOURCE_DATE_EPOCH} "${DISKMAPS_SOURCE_DATE_EPOCH}")
 
 # GCC tries the last given map first: the build folder's, so that it wins
 # when it lies inside the source folder.
-add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
-                    "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
+target_compile_options(diskmaps_options INTERFACE
+  "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
+  "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
@@ -52,5 +53,5 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   string(APPEND CMAKE_EXE_LINKER_FLAGS " ${debian_LDFLAGS}")
   string(APPEND CMAKE_SHARED_LINKER_FLAGS " ${debian_LDFLAGS}")
 elseif(WIN32)
-  add_link_options(-Wl,--no-insert-timestamp)
+  target_link_options(diskmaps_options INTERFACE -Wl,--no-insert-timestamp)
 endif()

@@ -25,9 +25,9 @@
 
 namespace diskmaps {
 
-constexpr std::uint64_t kIntegerBit = Extended::kIntegerBit;
-constexpr std::uint16_t kMaxExponent = Extended::kMaxBiasedExponent;
-constexpr int kBias = Extended::kExponentBias;
+using extended_format::kBias;
+using extended_format::kIntegerBit;
+using extended_format::kMaxExponent;
 
 // Fewer pairs where each raised failure is slow: under the sanitizers, and
 // on Windows, whose exception dispatch wine emulates.

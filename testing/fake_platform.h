@@ -42,9 +42,10 @@ class FakePlatform : public Platform {
     kCreateOutputFile,
     kRead,
     kWrite,
-    kClose,
+    kClose,  // the last: kCallKinds follows from it
   };
-  static constexpr std::size_t kCallKinds = 5;
+  static constexpr std::size_t kCallKinds =
+      static_cast<std::size_t>(Call::kClose) + 1;
   static constexpr int kFirstFileHandle = 3;
 
   struct WriteRequest {

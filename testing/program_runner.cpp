@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -72,9 +74,12 @@ std::vector<std::string> ChildEnvironment(const ProgramOptions& options) {
   return environment;
 }
 
-// In the child: lays out the descriptors and starts the program.
-[[noreturn]] void StartChild(const ProgramOptions& options, int input_read,
-                             int output_write,
+// In the child: lays out the descriptors (unless on a terminal, which
+// forkpty has laid out) and starts the program.
+[[noreturn]] void StartChild(const ProgramOptions& options,
+                             const std::string& program,
+                             const std::vector<std::string>& arguments,
+                             int input_read, int output_write,
                              std::vector<std::string>& environment) {
   // Root keeps its identity, so that it still reaches the program in a
   // folder only root may enter (such as /root); the program starts without
@@ -87,7 +92,9 @@ std::vector<std::string> ChildEnvironment(const ProgramOptions& options) {
       chdir(options.working_directory.c_str()) != 0) {
     _exit(126);
   }
-  if (options.close_input) {
+  if (options.terminal) {
+    // Standard input and output are the terminal already.
+  } else if (options.close_input) {
     close(0);
   } else if (!options.input_path.empty()) {
     const int input = open(options.input_path.c_str(), O_RDONLY);
@@ -95,7 +102,9 @@ std::vector<std::string> ChildEnvironment(const ProgramOptions& options) {
   } else {
     dup2(input_read, 0);
   }
-  if (options.close_output) {
+  if (options.terminal) {
+    // As above.
+  } else if (options.close_output) {
     close(1);
   } else if (!options.output_path.empty()) {
     const int output =
@@ -125,33 +134,111 @@ std::vector<std::string> ChildEnvironment(const ProgramOptions& options) {
     environment_pointers.push_back(entry.data());
   }
   environment_pointers.push_back(nullptr);
-  char* arguments[] = {const_cast<char*>(DISKMAPS_EXECUTABLE), nullptr};
-  execve(DISKMAPS_EXECUTABLE, arguments, environment_pointers.data());
+  std::vector<char*> argument_pointers = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) {
+    argument_pointers.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argument_pointers.push_back(nullptr);
+  execve(program.c_str(), argument_pointers.data(),
+         environment_pointers.data());
   _exit(127);
+}
+
+// Waits for the child's end, killing it once the run has lasted its
+// timeout, and notes how it ended.
+void AwaitEnd(pid_t child, const timespec& start, const ProgramOptions& options,
+              ProgramResult& result) {
+  int status = 0;
+  while (true) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (SecondsSince(start) > options.timeout_seconds) {
+      kill(child, SIGKILL);
+      result.timed_out = true;
+    }
+    usleep(1000);
+  }
+  if (WIFEXITED(status)) {
+    result.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+}
+
+// Reads what the terminal shows into `screen` until it ends with `awaited`;
+// false when the program stops writing first.
+bool AwaitScreen(int controller, std::string_view awaited, std::string& screen) {
+  while (!screen.ends_with(awaited)) {
+    pollfd fd = {controller, POLLIN, 0};
+    if (poll(&fd, 1, 10000) <= 0) return false;
+    char buffer[512];
+    const ssize_t count = read(controller, buffer, sizeof buffer);
+    if (count <= 0) return false;
+    screen.append(buffer, static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+// The program on a terminal: its prompts awaited and answered in turn.
+ProgramResult RunOnTerminal(const std::string& program,
+                            const std::vector<std::string>& arguments,
+                            const ProgramOptions& options,
+                            std::vector<std::string>& environment) {
+  int controller = -1;
+  termios raw_mode;
+  cfmakeraw(&raw_mode);
+  const pid_t child = forkpty(&controller, nullptr, &raw_mode, nullptr);
+  CheckSystem(child >= 0, "forkpty");
+  if (child == 0) StartChild(options, program, arguments, -1, -1, environment);
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  ProgramResult result;
+  for (const Exchange& exchange : options.exchanges) {
+    if (!AwaitScreen(controller, exchange.awaited, result.output)) break;
+    const std::string& answer = exchange.answer;
+    CheckSystem(write(controller, answer.data(), answer.size()) ==
+                    static_cast<ssize_t>(answer.size()),
+                "write");
+    ++result.exchanges_completed;
+  }
+  AwaitEnd(child, start, options, result);
+  close(controller);
+  return result;
 }
 
 }  // namespace
 
 ProgramResult RunDiskmaps(const ProgramOptions& options) {
+  return RunProgram(DISKMAPS_EXECUTABLE, {}, options);
+}
+
+ProgramResult RunProgram(const std::string& program,
+                         const std::vector<std::string>& arguments,
+                         const ProgramOptions& options) {
+  std::vector<std::string> environment = ChildEnvironment(options);
+  if (options.terminal) {
+    return RunOnTerminal(program, arguments, options, environment);
+  }
   int input_pipe[2];
   int output_pipe[2];
   CheckSystem(pipe2(input_pipe, O_CLOEXEC) == 0, "pipe");
   CheckSystem(pipe2(output_pipe, O_CLOEXEC) == 0, "pipe");
-  std::vector<std::string> environment = ChildEnvironment(options);
+  // Without a reader from the start, every write meets a closed pipe.
+  if (options.output_closed_pipe) {
+    close(output_pipe[0]);
+    output_pipe[0] = -1;
+  }
 
   // Writing to a child that has gone must not kill the test.
   signal(SIGPIPE, SIG_IGN);
   const pid_t child = fork();
   CheckSystem(child >= 0, "fork");
   if (child == 0) {
-    StartChild(options, input_pipe[0], output_pipe[1], environment);
+    StartChild(options, program, arguments, input_pipe[0], output_pipe[1],
+               environment);
   }
   close(input_pipe[0]);
   close(output_pipe[1]);
-  if (options.output_closed_pipe) {
-    close(output_pipe[0]);
-    output_pipe[0] = -1;
-  }
 
   ProgramResult result;
   std::size_t written = 0;
@@ -211,22 +298,7 @@ ProgramResult RunDiskmaps(const ProgramOptions& options) {
   if (input_fd >= 0) close(input_fd);
   if (output_fd >= 0) close(output_fd);
   if (held_input_fd >= 0) close(held_input_fd);
-
-  int status = 0;
-  while (true) {
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) break;
-    if (SecondsSince(start) > options.timeout_seconds) {
-      kill(child, SIGKILL);
-      result.timed_out = true;
-    }
-    usleep(1000);
-  }
-  if (WIFEXITED(status)) {
-    result.exit_code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
-  }
+  AwaitEnd(child, start, options, result);
   return result;
 }
 

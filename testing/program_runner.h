@@ -13,6 +13,12 @@
 
 namespace diskmaps::testing {
 
+// A prompt awaited on a terminal and the answer typed once it is shown.
+struct Exchange {
+  std::string awaited;  // the screen must end with it
+  std::string answer;
+};
+
 // How the program under test is started.
 struct ProgramOptions {
   std::string input;                // bytes on standard input, then its end
@@ -49,6 +55,12 @@ struct ProgramOptions {
   // kExitCannotDropRoot.
   bool drop_root = false;
   int timeout_seconds = 20;
+  // Standard input and output on a terminal in raw mode (a pseudo-terminal)
+  // in place of the pipes, `input` unused: the runner waits for each
+  // exchange's prompt, without answering, then types its answer. The
+  // screen is the result's output.
+  bool terminal = false;
+  std::vector<Exchange> exchanges;
 };
 
 inline constexpr int kExitCannotDropRoot = 125;
@@ -78,10 +90,20 @@ struct ProgramResult {
   int exit_code = -1;      // -1 when ended by a signal
   int signal = 0;          // the signal that ended it, if any
   bool timed_out = false;  // killed after the timeout
+  // On a terminal: the exchanges whose prompt came, before the first that
+  // did not.
+  std::size_t exchanges_completed = 0;
 };
 
 // Runs the built diskmaps with `options`.
 ProgramResult RunDiskmaps(const ProgramOptions& options);
+#ifndef _WIN32
+// Runs `program` with `arguments` as `options` lay it out: the one runner
+// of child processes for the tests on POSIX, RunDiskmaps among them.
+ProgramResult RunProgram(const std::string& program,
+                         const std::vector<std::string>& arguments,
+                         const ProgramOptions& options);
+#endif
 
 // A fresh empty directory under the test's temporary directory, removed
 // with its content when the test process ends (on Linux).

@@ -1,13 +1,4 @@
 // The dialogue of the built program, byte for byte.
-#ifndef _WIN32
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-
 #include <string>
 #include <string_view>
 
@@ -90,54 +81,23 @@ TEST_F(DialogueTest, RestOfAnAnswerLineIsDiscarded) {
 #ifndef _WIN32
 // On a terminal each prompt is on the screen before the program waits for
 // its answer.
-TEST(DialogueOnTerminalTest, EachPromptIsVisibleBeforeItsAnswer) {
-  const std::string directory = MakeTemporaryDirectory();
-  int controller = -1;
-  termios raw_mode;
-  cfmakeraw(&raw_mode);
-  const pid_t child = forkpty(&controller, nullptr, &raw_mode, nullptr);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    execl(DISKMAPS_EXECUTABLE, DISKMAPS_EXECUTABLE, nullptr);
-    _exit(127);
-  }
-  std::string screen;
-  // Waits until the screen ends with `expected`, without answering.
-  auto await_screen = [&](std::string_view expected) {
-    while (screen.size() < expected.size() ||
-           screen.compare(screen.size() - expected.size(), expected.size(),
-                          expected) != 0) {
-      pollfd fd = {controller, POLLIN, 0};
-      if (poll(&fd, 1, 10000) <= 0) return false;
-      char buffer[512];
-      const ssize_t count = read(controller, buffer, sizeof buffer);
-      if (count <= 0) return false;
-      screen.append(buffer, static_cast<std::size_t>(count));
-    }
-    return true;
-  };
-  auto answer = [&](std::string_view line) {
-    ASSERT_EQ(write(controller, line.data(), line.size()),
-              static_cast<ssize_t>(line.size()));
-  };
-  EXPECT_TRUE(await_screen(kExpectedMenu));
-  answer("3\n");
-  EXPECT_TRUE(await_screen(kExpectedDegreePrompt));
-  answer("8\n");
-  EXPECT_TRUE(await_screen(kExpectedMapCountPrompt));
-  answer("0\n");
-  EXPECT_TRUE(await_screen(kExpectedR0MinPrompt));
-  answer("0.1\n");
-  EXPECT_TRUE(await_screen(kExpectedR0MaxPrompt));
-  answer("0.9\n");
-  EXPECT_TRUE(await_screen(kExpectedFileNamePrompt));
-  answer("tty\n");
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  close(controller);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(ReadFile(directory + "/tty.txt"), "3\r\n8\r\n0\r\n");
+using DialogueOnTerminalTest = ProgramTest;
+
+TEST_F(DialogueOnTerminalTest, EachPromptIsVisibleBeforeItsAnswer) {
+  ProgramOptions options = Options();
+  options.terminal = true;
+  options.exchanges = {{std::string(kExpectedMenu), "3\n"},
+                       {std::string(kExpectedDegreePrompt), "8\n"},
+                       {std::string(kExpectedMapCountPrompt), "0\n"},
+                       {std::string(kExpectedR0MinPrompt), "0.1\n"},
+                       {std::string(kExpectedR0MaxPrompt), "0.9\n"},
+                       {std::string(kExpectedFileNamePrompt), "tty\n"}};
+  const ProgramResult result = RunDiskmaps(options);
+  EXPECT_EQ(result.exchanges_completed, options.exchanges.size())
+      << result.output;
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(File("tty.txt"), "3\r\n8\r\n0\r\n");
 }
 #endif
 

@@ -12,7 +12,7 @@
 # Usage: tests/record_runs.sh OUT PROGRAM INTERPOSER [EMULATOR...]
 #   OUT         folder for the records (emptied first)
 #   PROGRAM     the built diskmaps
-#   INTERPOSER  the same build's tests/libdiskmaps_interposer.so, which
+#   INTERPOSER  the same build's testing/libdiskmaps_interposer.so, which
 #               fixes the clock
 #   EMULATOR    the command that runs PROGRAM, with its arguments (for
 #               example qemu-aarch64 -L /usr/aarch64-linux-gnu); none for a

@@ -5,7 +5,7 @@
 
 #include "runtime/channel/console_line_ends.h"
 #include "runtime/channel/text_channel.h"
-#include "runtime/number/decimal.h"
+#include "runtime/number/parse.h"
 #include "runtime/platform/io_codes.h"
 
 namespace diskmaps {
@@ -70,7 +70,7 @@ std::int32_t RefillInput(TextChannel& channel) {
     const std::int32_t code = CurrentPlatform().Read(
         channel.handle, channel.buffer, kSize, delivered);
     // A closed pipe is the end of the input, not a failure.
-    if (code == kIoCodeBrokenPipe) return 0;
+    if (IsClosedPipe(code)) return 0;
     if (code != 0 || delivered == 0) return code;
     // The received bytes go to the end of the buffer, so that the
     // translation has room to expand them from the start.

@@ -1,5 +1,5 @@
 // The output side of the text channels: opening, the 128-byte buffer and its
-// write-outs, line ends, and closing (of both sides).
+// write-outs, line ends.
 
 #include <algorithm>
 #include <cstring>
@@ -16,20 +16,6 @@ constexpr std::uint8_t kLineEnd[] = {kCarriageReturn, kLineFeed};
 
 bool IsOpenForOutput(const TextChannel& channel) {
   return channel.state == TextChannel::State::kOutput;
-}
-
-// Hands the pending bytes to the system in one request. They are gone from
-// the buffer whatever the outcome; returns false on failure.
-bool WriteOut(TextChannel& channel) {
-  if (channel.pending == 0) return true;
-  const std::size_t count = channel.pending;
-  channel.pending = 0;
-  if (const std::int32_t code =
-          CurrentPlatform().Write(channel.handle, channel.buffer, count)) {
-    IoErrorCode = code;
-    return false;
-  }
-  return true;
 }
 
 // The check before every write: ConsoleOutput opens at its first use; any
@@ -101,6 +87,18 @@ void AppendFilling(TextChannel& channel, const std::uint8_t* bytes,
 }
 
 }  // namespace
+
+bool WriteOut(TextChannel& channel) {
+  if (channel.pending == 0) return true;
+  const std::size_t count = channel.pending;
+  channel.pending = 0;
+  if (const std::int32_t code =
+          CurrentPlatform().Write(channel.handle, channel.buffer, count)) {
+    IoErrorCode = code;
+    return false;
+  }
+  return true;
+}
 
 void HandOverFullBuffer(TextChannel& channel) {
   const std::size_t spilled = channel.pending - kSize;
@@ -174,31 +172,6 @@ void EndLine(TextChannel& channel) {
     if (channel.line_flush) WriteOut(channel);
   } else if (channel.state == TextChannel::State::kClosed) {
     IoErrorCode = kIoCodeNotOpen;
-  }
-}
-
-void CloseChannel(TextChannel& channel) {
-  switch (channel.state) {
-    case TextChannel::State::kClosed:
-      if (&channel != &ConsoleInput) IoErrorCode = kIoCodeNotOpen;
-      return;
-    case TextChannel::State::kInput:
-      // The standard input is not ours: nothing is released.
-      channel.state = TextChannel::State::kClosed;
-      if (channel.owns_handle) {
-        if (const std::int32_t code = CurrentPlatform().Close(channel.handle)) {
-          IoErrorCode = code;
-        }
-      }
-      return;
-    case TextChannel::State::kOutput:
-      if (!WriteOut(channel)) return;    // stays open, code kept
-      if (!channel.owns_handle) return;  // the standard output stays open
-      channel.state = TextChannel::State::kClosed;
-      if (const std::int32_t code = CurrentPlatform().Close(channel.handle)) {
-        IoErrorCode = code;
-      }
-      return;
   }
 }
 

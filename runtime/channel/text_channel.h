@@ -61,6 +61,11 @@ void WriteCharacter(TextChannel& channel, char byte);
 void WriteInteger(TextChannel& channel, std::int32_t value);
 void EndLine(TextChannel& channel);
 
+// Hands the pending bytes to the system in one request. They are gone from
+// the buffer whatever the outcome; returns false on failure, with the code in
+// IoErrorCode.
+bool WriteOut(TextChannel& channel);
+
 // Hands the buffer's 128 bytes over once a line laid out in place has
 // reached their end, and moves what it put beyond them to the front. After
 // a failed write-out that rest is dropped, as with any append.

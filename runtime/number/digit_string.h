@@ -44,9 +44,9 @@ static_assert(kFiveToThe17 << 17 == kTenToThe17 &&
 // with its bit h flipped.
 constexpr std::uint64_t RoundsUpTwice(std::uint64_t kept, std::uint64_t extra,
                                       std::uint64_t h) {
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
   std::uint64_t ignored = 0;
-  return __builtin_add_overflow(extra, (kHalf - 1 + (kept & 1)) ^ h, &ignored)
+  return __builtin_add_overflow(
+             extra, (extended_format::kHalf - 1 + (kept & 1)) ^ h, &ignored)
              ? 1
              : 0;
 }
@@ -66,7 +66,7 @@ constexpr std::uint64_t RoundsUpTwice(std::uint64_t kept, std::uint64_t extra,
 // 2^63 for RoundToInt64: each rounding is exactly that one.
 [[gnu::always_inline]] constexpr std::uint64_t RoundedTimesTenToThe17(
     std::int32_t field, std::uint64_t significand_of_m) {
-  const int e = field - Extended::kExponentBias;
+  const int e = field - extended_format::kBias;
   const Uint128 x = MultiplyWide(significand_of_m, kFiveToThe17 << (18 + e));
   // x.high ≥ 2^56: its leading zeros are counted without a test for zero.
   const std::uint64_t h = std::uint64_t{1} << (63 ^ __builtin_clzll(x.high));

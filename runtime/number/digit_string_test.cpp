@@ -25,7 +25,7 @@ using testing::ToLongDouble;
 // A normal m in [1, 16): random significands, and short ones, whose
 // products are exact and meet the ties of both roundings.
 Extended Draw(std::mt19937_64& random, int lowest) {
-  std::uint64_t significand = random() | Extended::kIntegerBit;
+  std::uint64_t significand = random() | extended_format::kIntegerBit;
   if (random() % 2 == 0) significand &= ~std::uint64_t{0} << random() % 64;
   return Extended::Make(
       false, static_cast<std::uint16_t>(lowest + random() % 4), significand);
@@ -58,7 +58,7 @@ Extended Draw(std::mt19937_64& random, int lowest) {
 TEST(DigitStringTest, IsRoundToInt64OfMultiplyOverOneToSixteen) {
   std::mt19937_64 random(0xD1617);
   for (int i = 0; i < 300'000; ++i) {
-    ASSERT_TRUE(HasGeneralP(Draw(random, Extended::kExponentBias)));
+    ASSERT_TRUE(HasGeneralP(Draw(random, extended_format::kBias)));
   }
 }
 
@@ -83,7 +83,7 @@ std::uint64_t TwoRoundingsUp(std::uint64_t kept, std::uint64_t extra,
 }
 
 TEST(DigitStringTest, RoundsUpTwiceIsBothRoundingsInTurn) {
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  using extended_format::kHalf;
   std::mt19937_64 random(0x2D0B1E);
   for (int shift = 0; shift <= 61; ++shift) {
     const std::uint64_t h = std::uint64_t{1} << shift;
@@ -114,7 +114,7 @@ TEST(DigitStringTest, RoundsUpTwiceIsBothRoundingsInTurn) {
 // so S × 5^17 modulo 2^(46 − e) sets the low word, and S is solved for it
 // by the inverse of 5^17 modulo 2^64, its upper bits drawn.
 TEST(DigitStringTest, IsRoundToInt64OfMultiplyAtTheTies) {
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  using extended_format::kHalf;
   std::uint64_t inverse = kFiveToThe17;  // right modulo 2^3; each step doubles
   for (int i = 0; i < 5; ++i) inverse *= 2 - kFiveToThe17 * inverse;
   ASSERT_EQ(inverse * kFiveToThe17, 1u);
@@ -132,9 +132,9 @@ TEST(DigitStringTest, IsRoundToInt64OfMultiplyAtTheTies) {
               ((low >> unit) * inverse) & ((std::uint64_t{1} << (46 - e)) - 1);
           for (int i = 0; i < 300; ++i) {
             const std::uint64_t significand =
-                residue | (random() << (46 - e)) | Extended::kIntegerBit;
+                residue | (random() << (46 - e)) | extended_format::kIntegerBit;
             const Extended m = Extended::FromBits(
-                static_cast<std::uint16_t>(Extended::kExponentBias + e),
+                static_cast<std::uint16_t>(extended_format::kBias + e),
                 significand);
             const Uint128 x =
                 MultiplyWide(significand, kFiveToThe17 << (18 + e));

@@ -1,113 +1,22 @@
 #pragma once
 
+// The operations of the extended real (the value type: extended_value.h).
+
 #include <bit>
 #include <cstdint>
-#include <type_traits>
+
+#include "runtime/number/extended_value.h"  // IWYU pragma: export
 
 namespace diskmaps {
 
-// An 80-bit extended real: sign bit, 15-bit exponent with bias 16383 (all
-// ones for infinities and NaNs), and a 64-bit significand whose top bit is the
-// explicit integer bit. The value type holds exactly those 80 bits; all
-// arithmetic on it is done in software (extended_*.cpp) with a 64-bit
-// significand, rounding to nearest with ties to even. Invalid operations,
-// divisions by zero and overflows raise EInvalidOp, EZeroDivide and EOverflow
-// at the operation itself; underflow, denormal operands and inexact results
-// are silent.
-class Extended {
- public:
-  static constexpr int kExponentBias = 16383;
-  static constexpr std::uint16_t kMaxBiasedExponent = 0x7FFF;
-  static constexpr std::uint16_t kSignBit = 0x8000;
-  static constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
-
-  constexpr Extended() = default;  // +0
-
-  static constexpr Extended FromBits(std::uint16_t sign_and_exponent,
-                                     std::uint64_t significand) {
-    Extended value;
-    value.sign_and_exponent_ = sign_and_exponent;
-    value.significand_ = significand;
-    return value;
-  }
-  static constexpr Extended Make(bool sign, std::uint16_t biased_exponent,
-                                 std::uint64_t significand) {
-    return FromBits(
-        static_cast<std::uint16_t>((sign ? kSignBit : 0) | biased_exponent),
-        significand);
-  }
-  static constexpr Extended Infinity(bool sign = false) {
-    return Make(sign, kMaxBiasedExponent, kIntegerBit);
-  }
-
-  constexpr std::uint16_t SignAndExponent() const { return sign_and_exponent_; }
-  constexpr std::uint64_t Significand() const { return significand_; }
-  constexpr bool Sign() const { return (sign_and_exponent_ & kSignBit) != 0; }
-  constexpr std::uint16_t BiasedExponent() const {
-    return sign_and_exponent_ & kMaxBiasedExponent;
-  }
-
-  // Classification by encoding.
-  constexpr bool IsZero() const {
-    return BiasedExponent() == 0 && significand_ == 0;
-  }
-  // Exponent field 0 with a nonzero significand (denormals and
-  // pseudo-denormals).
-  constexpr bool IsSubnormal() const {
-    return BiasedExponent() == 0 && significand_ != 0;
-  }
-  constexpr bool IsInfinite() const {
-    return BiasedExponent() == kMaxBiasedExponent &&
-           significand_ == kIntegerBit;
-  }
-  // Every other pattern with an all-ones exponent, pseudo-NaNs included.
-  constexpr bool IsNaN() const {
-    return BiasedExponent() == kMaxBiasedExponent &&
-           significand_ != kIntegerBit;
-  }
-  constexpr bool IsFinite() const {
-    return BiasedExponent() != kMaxBiasedExponent;
-  }
-  // Exponent field 1 to all ones less one, with the integer bit set.
-  constexpr bool IsNormal() const {
-    return static_cast<std::uint16_t>(BiasedExponent() - 1) <
-               kMaxBiasedExponent - 1 &&
-           (significand_ & kIntegerBit) != 0;
-  }
-
-  constexpr Extended Negated() const {
-    return FromBits(static_cast<std::uint16_t>(sign_and_exponent_ ^ kSignBit),
-                    significand_);
-  }
-  constexpr Extended Magnitude() const {
-    return FromBits(BiasedExponent(), significand_);
-  }
-
-  // Identity of the 80 bits (not numeric equality: +0 and -0 differ).
-  friend constexpr bool operator==(const Extended&, const Extended&) = default;
-
- private:
-  std::uint64_t significand_ = 0;
-  std::uint16_t sign_and_exponent_ = 0;
-};
-
-// A plain value of two fields that is copied by its bits and fits in two
-// 64-bit registers; its size follows the ABI's alignment of 64-bit integers
-// (16 bytes on most, 12 on i386).
-static_assert(std::is_trivially_copyable_v<Extended>);
-static_assert(alignof(Extended) == alignof(std::uint64_t));
-static_assert(sizeof(Extended) ==
-              (sizeof(std::uint64_t) + sizeof(std::uint16_t) +
-               alignof(std::uint64_t) - 1) /
-                  alignof(std::uint64_t) * alignof(std::uint64_t));
-static_assert(sizeof(Extended) <= 2 * sizeof(std::uint64_t));
-static_assert(Extended::FromBits(0xBFFF, Extended::kIntegerBit).Sign() &&
-              Extended::FromBits(0xBFFF, 1).BiasedExponent() == 0x3FFF);
-
 // Every operation below that can fail raises its failure located at its own
-// call site (the return address into the caller). The inline ones take their
-// usual case in place (extended_short_paths.h, extended_square_root.h,
-// extended_widening.h) and call out of line for the rest.
+// call site. The inline ones (extended_short_paths.h, extended_short_sum.h,
+// extended_square_root.h, extended_widening.h) take their usual case in
+// place and call their general path, out of line, for the rest; they are
+// always inlined ([[gnu::always_inline]], in every build type), so that the
+// general path's return address, which it gives as the location, lies in
+// the caller of the public operation. extended_worked_test.cpp checks that
+// it does, for each of them.
 //
 // The encodings the processor does not support (unnormals: exponent neither 0
 // nor all ones with the integer bit clear; pseudo-infinities and pseudo-NaNs:
@@ -130,7 +39,7 @@ constexpr Extended ExtendedFromUnsigned(std::uint64_t value) {
   if (value == 0) return Extended();
   const int shift = std::countl_zero(value);
   return Extended::Make(
-      false, static_cast<std::uint16_t>(Extended::kExponentBias + 63 - shift),
+      false, static_cast<std::uint16_t>(extended_format::kBias + 63 - shift),
       value << shift);
 }
 // Rounds to an integer, ties to even. NaNs, infinities and values outside the
@@ -156,5 +65,6 @@ bool IsEqual(Extended a, Extended b);
 
 // The inline operations.
 #include "runtime/number/extended_short_paths.h"  // IWYU pragma: export
+#include "runtime/number/extended_short_sum.h"    // IWYU pragma: export
 #include "runtime/number/extended_square_root.h"  // IWYU pragma: export
 #include "runtime/number/extended_widening.h"     // IWYU pragma: export

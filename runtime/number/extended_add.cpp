@@ -23,35 +23,15 @@ namespace {
   const Unpacked small = b_larger ? a : b;
   const Uint128 aligned =
       AlignBelow(small.significand, big.exponent - small.exponent);
+  const auto exact = [&big](std::int32_t binades, std::uint64_t significand,
+                            std::uint64_t extra)
+      __attribute__((always_inline)) {
+    return Exact{big.sign, big.exponent + binades, significand, extra};
+  };
   if (big.sign == small.sign) {
-    const std::uint64_t sum = big.significand + aligned.high;
-    // A carry out of the top bit comes back in, the bit shifted out kept as
-    // sticky; without branches, as it is data dependent.
-    const std::uint64_t carry = sum < big.significand ? 1 : 0;
-    return {
-        big.sign, big.exponent + static_cast<std::int32_t>(carry),
-        (sum >> carry) | (carry << 63),
-        (aligned.low >> carry) | (aligned.low & carry) | ((sum & carry) << 63)};
+    return SameSignSum(big.significand, aligned, exact);
   }
-  // big × 2^64 − aligned, word by word: the low word only takes from zero,
-  // and borrows from the high word unless it is zero itself.
-  const std::uint64_t low = 0 - aligned.low;
-  const std::uint64_t high =
-      big.significand - aligned.high - (aligned.low != 0 ? 1 : 0);
-  // Less than two binades apart nothing was shifted out; from two on the
-  // difference is at least 2^126 and takes one shift at most, so the sticky
-  // bit stays below the rounding position. A high word of zero is left only
-  // by a cancellation down to the low word, or to zero.
-  if (high != 0) [[likely]] {
-    const int shift = std::countl_zero(high);
-    // (low >> 1) >> (63 − shift) is low >> (64 − shift) without an undefined
-    // shift by 64.
-    return {big.sign, big.exponent - shift,
-            (high << shift) | ((low >> 1) >> (63 - shift)), low << shift};
-  }
-  if (low == 0) return {false, 0, 0, 0};
-  const int shift = std::countl_zero(low);
-  return {big.sign, big.exponent - 64 - shift, low << shift, 0};
+  return Difference(big.significand, aligned, exact);
 }
 
 constexpr Outcome AddOutcome(Extended a, Extended b, bool negate_b) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/number/bit_cast.h"
+#include "runtime/number/double_format.h"
 #include "runtime/number/extended.h"
 #include "runtime/number/extended_internal.h"
 #include "runtime/number/uint128.h"
@@ -13,23 +14,33 @@ namespace diskmaps {
 namespace extended_internal {
 namespace {
 
+// The places between the extended significand and the double's fraction
+// with its integer bit: 64 − 53.
+constexpr int kShift = 63 - double_format::kFractionBits;
+// The quantum of the double's subnormals is 2^-1074.
+constexpr std::int32_t kSubnormalQuantumExponent =
+    double_format::kBias - 1 + double_format::kFractionBits;
+
 constexpr Outcome FromDoubleOutcome(std::uint64_t bits) {
   const bool sign = (bits >> 63) != 0;
-  const auto exponent = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
-  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  if (exponent == 0x7FF) {
+  const auto exponent = static_cast<std::int32_t>(
+      (bits & double_format::kExponentField) >> double_format::kFractionBits);
+  const std::uint64_t fraction = bits & double_format::kFractionField;
+  if (exponent == double_format::kMaxExponent) {
     if (fraction == 0) return Infinity(sign);
-    if ((fraction & (std::uint64_t{1} << 51)) == 0) {
+    if ((fraction & double_format::kQuietBit) == 0) {
       return Signal(Condition::kInvalidOp);  // signalling NaN
     }
-    return Deliver(sign, kMaxExponent, kIntegerBit | (fraction << 11));
+    return Deliver(sign, kMaxExponent, kIntegerBit | (fraction << kShift));
   }
   if (exponent == 0) {
     if (fraction == 0) return Zero(sign);
     const int shift = std::countl_zero(fraction);
-    return Deliver(sign, kBias + 63 - 1074 - shift, fraction << shift);
+    return Deliver(sign, kBias + 63 - kSubnormalQuantumExponent - shift,
+                   fraction << shift);
   }
-  return Deliver(sign, exponent - 1023 + kBias, kIntegerBit | (fraction << 11));
+  return Deliver(sign, exponent - double_format::kBias + kBias,
+                 kIntegerBit | (fraction << kShift));
 }
 
 // The double's bits, or the condition.
@@ -41,8 +52,8 @@ struct DoubleOutcome {
 };
 
 constexpr DoubleOutcome ToDoubleOutcome(Extended x) {
-  const std::uint64_t sign = x.Sign() ? std::uint64_t{1} << 63 : 0;
-  constexpr std::uint64_t kDoubleInfinity = std::uint64_t{0x7FF} << 52;
+  const std::uint64_t sign = x.Sign() ? double_format::kSignBit : 0;
+  constexpr std::uint64_t kDoubleInfinity = double_format::kExponentField;
   switch (KindOf(x)) {
     case Kind::kZero:
       return {sign, Condition::kNone};
@@ -50,7 +61,7 @@ constexpr DoubleOutcome ToDoubleOutcome(Extended x) {
       return {sign | kDoubleInfinity, Condition::kNone};
     case Kind::kQuietNaN:
       return {sign | kDoubleInfinity |
-                  ((x.Significand() >> 11) & ((std::uint64_t{1} << 52) - 1)),
+                  ((x.Significand() >> kShift) & double_format::kFractionField),
               Condition::kNone};
     case Kind::kSignalingNaN:
     case Kind::kUnsupported:
@@ -59,23 +70,29 @@ constexpr DoubleOutcome ToDoubleOutcome(Extended x) {
       break;
   }
   const Unpacked u = Unpack(x);
-  std::int32_t exponent = u.exponent - kBias + 1023;
+  std::int32_t exponent = u.exponent - kBias + double_format::kBias;
   // Bits kept: 53 for normals; fewer below the normal range, where the
   // quantum is 2^-1074.
   const Uint128 wide = ShiftRightJam(Uint128(u.significand, 0),
                                      exponent <= 0 ? 1 - exponent : 0);
   if (exponent <= 0) exponent = 0;
-  std::uint64_t kept = wide.high >> 11;
+  std::uint64_t kept = wide.high >> kShift;
   const std::uint64_t dropped =
-      (wide >> 11).low | ((wide.low & 0x7FF) != 0 ? 1 : 0);
+      (wide >> kShift).low |
+      ((wide.low & ((std::uint64_t{1} << kShift) - 1)) != 0 ? 1 : 0);
   kept += RoundsUp(kept, dropped);
   // A carry into bit 53 or, for subnormals, into bit 52 moves the exponent up
   // by one; adding the significand onto the exponent field does exactly that.
   if (exponent == 0) return {sign | kept, Condition::kNone};
-  if (exponent >= 0x7FF) return {0, Condition::kOverflow};
-  const std::uint64_t bits = (static_cast<std::uint64_t>(exponent - 1) << 52) +
+  if (exponent >= static_cast<std::int32_t>(double_format::kMaxExponent)) {
+    return {0, Condition::kOverflow};
+  }
+  const std::uint64_t bits = (static_cast<std::uint64_t>(exponent - 1)
+                              << double_format::kFractionBits) +
                              kept;  // kept holds the hidden bit
-  if ((bits >> 52) >= 0x7FF) return {0, Condition::kOverflow};
+  if ((bits >> double_format::kFractionBits) >= double_format::kMaxExponent) {
+    return {0, Condition::kOverflow};
+  }
   return {sign | bits, Condition::kNone};
 }
 

@@ -23,7 +23,7 @@
 
 #include "runtime/failure/exceptions.h"
 #include "runtime/number/extended.h"
-#include "runtime/number/extended_short_paths.h"
+#include "runtime/number/extended_exact.h"
 #include "runtime/number/uint128.h"
 
 namespace diskmaps::extended_internal {
@@ -31,7 +31,7 @@ namespace diskmaps::extended_internal {
 inline constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
 
 static_assert(kBias == (kMaxExponent >> 1));
-static_assert(Extended::kSignBit == 0x8000);
+static_assert(kSignBit == 0x8000);
 static_assert(Extended::Infinity().SignAndExponent() == 0x7FFF);
 
 enum class Condition : std::uint8_t {
@@ -90,8 +90,7 @@ constexpr Outcome Deliver(Extended value) {
 constexpr Outcome Deliver(bool sign, std::int32_t biased_exponent,
                           std::uint64_t significand) {
   return {significand,
-          static_cast<std::uint16_t>((sign ? Extended::kSignBit : 0) |
-                                     biased_exponent),
+          static_cast<std::uint16_t>((sign ? kSignBit : 0) | biased_exponent),
           Condition::kNone};
 }
 constexpr Outcome Signal(Condition condition) { return {0, 0, condition}; }

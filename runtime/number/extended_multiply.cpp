@@ -26,10 +26,13 @@ constexpr Outcome MultiplyOutcome(Extended a, Extended b) {
 
   const Unpacked ua = Unpack(a);
   const Unpacked ub = Unpack(b);
-  const Exact product = ExactProduct(sign, ua.exponent, ua.significand,
-                                     ub.exponent, ub.significand);
-  return RoundAndPack(sign, product.exponent, product.significand,
-                      product.extra);
+  return SignificandProduct(
+      ua.significand, ub.significand,
+      [ sign, exponent = ua.exponent + ub.exponent - kBias + 1 ](
+          std::int32_t binades, std::uint64_t significand, std::uint64_t extra)
+          __attribute__((always_inline)) {
+            return RoundAndPack(sign, exponent + binades, significand, extra);
+          });
 }
 
 }  // namespace

@@ -13,8 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/number/extended.h"
-#include "runtime/number/extended_short_paths.h"
+#include "runtime/number/extended_value.h"
 #include "runtime/number/uint128.h"
 
 namespace diskmaps {
@@ -143,27 +142,16 @@ std::uint64_t RaiseToRoundedRoot(std::uint64_t root, Uint128 radicand);
                         RoundedRoot(radicand));
 }
 
-// The usual case: a positive normal operand (exponent field 1 to all ones
-// less one, integer bit set, sign clear).
-constexpr bool IsPositiveNormal(Extended a) {
-  return static_cast<std::uint16_t>(a.SignAndExponent() - 1) <
-             Extended::kMaxBiasedExponent - 1 &&
-         (a.Significand() & kIntegerBit) != 0;
-}
-
 // The general path, out of line.
 Extended SquareRootInGeneral(Extended a);
 
 }  // namespace extended_internal
 
-// Tests for the short path first and calls out of line when it does not
-// apply; the call comes first in the code, as it must lie close to the
-// start of its caller in unoptimised builds as well.
 [[gnu::always_inline]] inline Extended SquareRoot(Extended a) {
-  if (!extended_internal::IsPositiveNormal(a)) [[unlikely]] {
-    return extended_internal::SquareRootInGeneral(a);
+  if (a.IsPositiveNormal()) [[likely]] {
+    return extended_internal::PositiveRoot(a.BiasedExponent(), a.Significand());
   }
-  return extended_internal::PositiveRoot(a.BiasedExponent(), a.Significand());
+  return extended_internal::SquareRootInGeneral(a);
 }
 
 }  // namespace diskmaps

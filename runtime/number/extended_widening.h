@@ -10,36 +10,32 @@
 #include <cstdint>
 
 #include "runtime/number/bit_cast.h"
-#include "runtime/number/extended.h"
+#include "runtime/number/double_format.h"
+#include "runtime/number/extended_value.h"
 
 namespace diskmaps {
 namespace extended_internal {
-
-// The double's fields.
-inline constexpr int kDoubleFractionBits = 52;
-inline constexpr std::uint32_t kDoubleMaxExponent = 0x7FF;
-inline constexpr std::int32_t kDoubleBias = 1023;
 
 // A normal double or a zero, read from the double's bits without its sign
 // bit, shifted out at the top.
 constexpr bool IsShortWidening(std::uint64_t bits) {
   const std::uint64_t magnitude = bits << 1;
-  const auto exponent =
-      static_cast<std::uint32_t>(magnitude >> (kDoubleFractionBits + 1));
-  return exponent - 1 < kDoubleMaxExponent - 1 || magnitude == 0;
+  const auto exponent = static_cast<std::uint32_t>(
+      magnitude >> (double_format::kFractionBits + 1));
+  return exponent - 1 < double_format::kMaxExponent - 1 || magnitude == 0;
 }
 
 // A normal double: the exponent rebiased, the integer bit made explicit, the
 // fraction moved to the top; a zero keeps only its sign.
 [[gnu::always_inline]] constexpr Extended ShortWidening(std::uint64_t bits) {
   const auto sign = static_cast<std::uint16_t>((bits >> 63) << 15);
-  const auto exponent =
-      static_cast<std::uint16_t>((bits << 1) >> (kDoubleFractionBits + 1));
+  const auto exponent = static_cast<std::uint16_t>(
+      (bits << 1) >> (double_format::kFractionBits + 1));
   if (exponent == 0) return Extended::FromBits(sign, 0);
-  constexpr int kRebias = Extended::kExponentBias - kDoubleBias;
+  constexpr int kRebias = kBias - double_format::kBias;
   return Extended::FromBits(
       static_cast<std::uint16_t>(sign | (exponent + kRebias)),
-      Extended::kIntegerBit | bits << (63 - kDoubleFractionBits));
+      kIntegerBit | bits << (63 - double_format::kFractionBits));
 }
 
 // The general path, out of line. It takes the double's bits: passed as a
@@ -49,15 +45,12 @@ Extended ExtendedFromDoubleInGeneral(std::uint64_t bits);
 
 }  // namespace extended_internal
 
-// Tests for the short path first and calls out of line when it does not
-// apply; the call comes first in the code, as it must lie close to the
-// start of its caller in unoptimised builds as well.
 [[gnu::always_inline]] inline Extended ExtendedFromDouble(double value) {
   const auto bits = BitCast<std::uint64_t>(value);
-  if (!extended_internal::IsShortWidening(bits)) [[unlikely]] {
-    return extended_internal::ExtendedFromDoubleInGeneral(bits);
+  if (extended_internal::IsShortWidening(bits)) [[likely]] {
+    return extended_internal::ShortWidening(bits);
   }
-  return extended_internal::ShortWidening(bits);
+  return extended_internal::ExtendedFromDoubleInGeneral(bits);
 }
 
 }  // namespace diskmaps

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unwind.h>
+
+#include <cstdint>
 
 #include "runtime/number/bit_cast.h"
 #include "testing/extended_differential.h"
@@ -186,12 +189,31 @@ TEST(ExtendedWorkedCasesTest, ComparisonsAndClassification) {
 }
 
 // Failures located in these functions: by a general path out of line
-// behind an inline short path (Multiply, ExtendedFromDouble), by one behind
-// a short path out of line (SquareRoot) and by an operation that finishes
-// itself (Divide).
+// behind an inline short path (Add, Subtract, Multiply, ExtendedFromDouble,
+// SquareRoot) and by an operation that finishes itself (Divide).
 [[gnu::noinline]] std::uint32_t LocationOfOverflow(Extended a) {
   try {
     volatile Extended result = Multiply(a, a);
+    static_cast<void>(result);
+  } catch (const EOverflow& failure) {
+    return failure.Location();
+  }
+  return 0;
+}
+
+[[gnu::noinline]] std::uint32_t LocationOfSumOverflow(Extended a) {
+  try {
+    volatile Extended result = Add(a, a);
+    static_cast<void>(result);
+  } catch (const EOverflow& failure) {
+    return failure.Location();
+  }
+  return 0;
+}
+
+[[gnu::noinline]] std::uint32_t LocationOfDifferenceOverflow(Extended a) {
+  try {
+    volatile Extended result = Subtract(a, a.Negated());
     static_cast<void>(result);
   } catch (const EOverflow& failure) {
     return failure.Location();
@@ -231,16 +253,26 @@ TEST(ExtendedWorkedCasesTest, ComparisonsAndClassification) {
   return 0;
 }
 
+// The location is the return address of the call that raises, in the
+// caller of the public operation: the inline operations are always inlined
+// (their short paths and their calls out of line alike), in every build
+// type. The unwinder's tables tell which function holds that address, wherever
+// the compiler put the call within it.
 TEST(ExtendedFailureLocationTest, IsTheCallSite) {
   for (std::uint32_t (*located)(Extended) :
-       {&LocationOfOverflow, &LocationOfZeroDivide, &LocationOfNegativeRoot,
-        &LocationOfSignallingWidening}) {
-    const std::uint32_t function =
-        FailureLocationOf(reinterpret_cast<const void*>(
-            reinterpret_cast<std::uintptr_t>(located)));
+       {&LocationOfOverflow, &LocationOfSumOverflow,
+        &LocationOfDifferenceOverflow, &LocationOfZeroDivide,
+        &LocationOfNegativeRoot, &LocationOfSignallingWidening}) {
+    const auto function = reinterpret_cast<std::uintptr_t>(located);
+    const std::uint32_t function_location =
+        FailureLocationOf(reinterpret_cast<const void*>(function));
     const std::uint32_t location = located(kLargest);
-    EXPECT_GT(location, function);
-    EXPECT_LT(location, function + 1024);  // unoptimised builds too
+    ASSERT_GT(location, function_location);
+    // The address just before the return address lies in the call itself.
+    const std::uintptr_t call = function + (location - function_location) - 1;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(
+                  _Unwind_FindEnclosingFunction(reinterpret_cast<void*>(call))),
+              function);
   }
 }
 

@@ -14,6 +14,8 @@
 // (RoundedTimesTenToThe17); every other value goes out of line
 // (FormatInGeneral).
 
+#include "runtime/number/format_real.h"
+
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -21,10 +23,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "runtime/number/decimal.h"
 #include "runtime/number/digit_string.h"
 #include "runtime/number/extended.h"
 #include "runtime/number/integer_text.h"
+#include "runtime/number/scale.h"
 #include "runtime/number/uint128.h"
 #include "runtime/number/usual_split.h"
 
@@ -102,7 +104,7 @@ constexpr Extended CanonicalMagnitude(Extended value) {
   if (shift > exponent - 1) shift = exponent - 1;
   significand <<= shift;
   exponent -= shift;
-  if ((significand & Extended::kIntegerBit) == 0) exponent = 0;
+  if ((significand & extended_format::kIntegerBit) == 0) exponent = 0;
   return Extended::Make(false, static_cast<std::uint16_t>(exponent),
                         significand);
 }
@@ -236,7 +238,7 @@ constexpr std::uint32_t Magnitude(std::int32_t decimal_exponent) {
 
 // Every value, by the steps as they stand.
 [[gnu::noinline]] char* FormatInGeneral(Extended value, char* out) {
-  if (value.BiasedExponent() == Extended::kMaxBiasedExponent) {
+  if (value.BiasedExponent() == extended_format::kMaxExponent) {
     // Only the upper half of the significand tells an infinity from a NaN.
     constexpr std::uint32_t kInfinityHigh = 0x8000'0000;
     if (static_cast<std::uint32_t>(value.Significand() >> 32) ==

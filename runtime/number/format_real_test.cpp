@@ -2,6 +2,8 @@
 // contract, the odd encodings, and a differential run against a second
 // implementation of the same steps on the processor's 80-bit long double.
 
+#include "runtime/number/format_real.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 #include <random>
 #include <string>
 
-#include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
 #include "testing/format_oracle.h"
 
@@ -179,7 +180,7 @@ class PatternSource {
       case 0:  // Normal, any exponent.
         return Extended::FromBits(
             static_cast<std::uint16_t>(sign | engine_() % 0x7FFF),
-            bits | Extended::kIntegerBit);
+            bits | extended_format::kIntegerBit);
       case 1: {  // A double, widened exactly.
         double value;
         std::memcpy(&value, &bits, sizeof value);
@@ -202,7 +203,7 @@ class PatternSource {
             engine_() % 2 ? bits : bits & ~std::uint64_t{0} << engine_() % 64;
         return Extended::FromBits(
             static_cast<std::uint16_t>(sign | (16383 - 110 + engine_() % 150)),
-            kept | Extended::kIntegerBit);
+            kept | extended_format::kIntegerBit);
       }
       default:  // Near a rounding or carry boundary of the 15 digits.
         return NearDecimalBoundary(sign != 0);

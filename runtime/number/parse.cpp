@@ -1,11 +1,13 @@
+#include "runtime/number/parse.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 
-#include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
 #include "runtime/number/powers_of_ten.h"
+#include "runtime/number/scale.h"
 
 namespace diskmaps {
 namespace {

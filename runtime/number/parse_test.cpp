@@ -1,3 +1,5 @@
+#include "runtime/number/parse.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "runtime/failure/exceptions.h"
-#include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
 #include "testing/decimal_oracle.h"
 

@@ -104,18 +104,20 @@ struct Fit {
 // Compares entry = significand × 2^s with 10^k, everything scaled by
 // 2^(1 + max(0, −s)) so that half an ulp, 2^(s − 1), is an integer.
 Fit FitOf(Extended entry, int k) {
-  const int s = entry.BiasedExponent() - Extended::kExponentBias - 63;
+  const int s = entry.BiasedExponent() - extended_format::kBias - 63;
   const int lift = 1 + std::max(0, -s);
   const BigNatural scaled_entry =
       BigNatural(entry.Significand()).ShiftedLeft(s + lift);
   const BigNatural scaled_power = BigNatural::PowerOfTen(k).ShiftedLeft(lift);
   const BigNatural distance = BigNatural::Distance(scaled_entry, scaled_power);
   const BigNatural half_ulp = BigNatural::PowerOfTwo(s - 1 + lift);
-  const bool normalised = (entry.Significand() & Extended::kIntegerBit) != 0 &&
-                          !entry.Sign() && entry.IsFinite();
+  const bool normalised =
+      (entry.Significand() & extended_format::kIntegerBit) != 0 &&
+      !entry.Sign() && entry.IsFinite();
   // Just above a power of two the ulp below is half as large; none of the
   // inexact entries sits on a power of two, which the check demands.
-  const bool on_power_of_two = entry.Significand() == Extended::kIntegerBit;
+  const bool on_power_of_two =
+      entry.Significand() == extended_format::kIntegerBit;
   return {normalised, distance.IsZero(),
           distance.IsZero() || (!on_power_of_two &&
                                 BigNatural::Compare(distance, half_ulp) < 0)};

@@ -1,6 +1,7 @@
+#include "runtime/number/scale.h"
+
 #include <cstdint>
 
-#include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
 #include "runtime/number/powers_of_ten.h"
 
@@ -20,6 +21,23 @@ constexpr PowerSplit SplitPower(std::uint32_t power) {
   return {power % 32, (power / 32) % 16, power / 512};
 }
 
+// x by each table factor of `power` in turn, by `step` (Multiply or
+// Divide), each step rounded. Inlined, so that a failure of a step is
+// located in ScaleByTableFactors.
+template <Extended (*step)(Extended, Extended)>
+[[gnu::always_inline]] inline Extended ByTableFactors(Extended x,
+                                                      std::uint32_t power) {
+  const PowerSplit split = SplitPower(power);
+  x = step(x, SmallPowersOfTen[split.small]);
+  if (split.medium != 0) {
+    x = step(x, MediumPowersOfTen[split.medium]);
+  }
+  if (split.large != 0) {
+    x = step(x, LargePowersOfTen[split.large]);
+  }
+  return x;
+}
+
 }  // namespace
 
 Extended ScaleByTableFactors(Extended x, std::int32_t power) {
@@ -33,25 +51,9 @@ Extended ScaleByTableFactors(Extended x, std::int32_t power) {
     return Extended();
   }
   if (power > 0) {
-    const PowerSplit split = SplitPower(static_cast<std::uint32_t>(power));
-    x = Multiply(x, SmallPowersOfTen[split.small]);
-    if (split.medium != 0) {
-      x = Multiply(x, MediumPowersOfTen[split.medium]);
-    }
-    if (split.large != 0) {
-      x = Multiply(x, LargePowersOfTen[split.large]);
-    }
-    return x;
+    return ByTableFactors<Multiply>(x, static_cast<std::uint32_t>(power));
   }
-  const PowerSplit split = SplitPower(static_cast<std::uint32_t>(-power));
-  x = Divide(x, SmallPowersOfTen[split.small]);
-  if (split.medium != 0) {
-    x = Divide(x, MediumPowersOfTen[split.medium]);
-  }
-  if (split.large != 0) {
-    x = Divide(x, LargePowersOfTen[split.large]);
-  }
-  return x;
+  return ByTableFactors<Divide>(x, static_cast<std::uint32_t>(-power));
 }
 
 }  // namespace diskmaps

@@ -1,3 +1,5 @@
+#include "runtime/number/scale.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,7 +7,6 @@
 #include <random>
 
 #include "runtime/failure/exceptions.h"
-#include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
 #include "runtime/number/powers_of_ten.h"
 #include "testing/decimal_oracle.h"
@@ -41,7 +42,8 @@ TEST(ScaleByPowerOfTenTest, PowersOfOneAreTheTableEntriesInOrder) {
   EXPECT_EQ(ScaleByPowerOfTen(kOne, -1), FromLongDouble(1.0L / ten));
   // The largest power multiplies by 10^31, 10^480 and 10^4608 in this order;
   // a tiny x keeps the product in range.
-  const Extended tiny = Extended::Make(false, 100, Extended::kIntegerBit);
+  const Extended tiny =
+      Extended::Make(false, 100, extended_format::kIntegerBit);
   const long double expected =
       ToLongDouble(tiny) * ToLongDouble(SmallPowersOfTen[31]) *
       ToLongDouble(MediumPowersOfTen[15]) * ToLongDouble(LargePowersOfTen[9]);
@@ -81,20 +83,20 @@ TEST(ScaleByPowerOfTenTest, SmallPowersMatchTheProcessorAtEveryExponentBound) {
   const std::uint16_t kFields[] = {0,
                                    1,
                                    2,
-                                   Extended::kExponentBias - 100,
-                                   Extended::kExponentBias,
+                                   extended_format::kBias - 100,
+                                   extended_format::kBias,
                                    kShortScaleHighest - 1,
                                    kShortScaleHighest,
                                    kShortScaleHighest + 1,
                                    kShortScaleHighest + 2,
-                                   Extended::kMaxBiasedExponent - 3,
-                                   Extended::kMaxBiasedExponent - 1};
+                                   extended_format::kMaxExponent - 3,
+                                   extended_format::kMaxExponent - 1};
   for (std::int32_t power = 1; power < 32; ++power) {
     for (std::uint16_t field : kFields) {
       for (int i = 0; i < 20; ++i) {
         // Short significands meet the ties of the rounding.
         std::uint64_t bits = random() << (i % 2 == 0 ? 0 : random() % 64);
-        if (field != 0) bits |= Extended::kIntegerBit;
+        if (field != 0) bits |= extended_format::kIntegerBit;
         const Extended x = Extended::Make(i % 3 == 0, field, bits);
         const OracleResult expected = ScaleOracle(x, power);
         if (expected.overflow) {
@@ -123,7 +125,7 @@ TEST(ScaleByPowerOfTenTest, MatchesTheProcessorBitForBit) {
         static_cast<std::uint16_t>(i % 16 == 0 ? 0 : any_exponent(random));
     // Exponent field 0 makes a subnormal, otherwise a normal value.
     const std::uint64_t significand =
-        exponent == 0 ? bits >> 1 : bits | Extended::kIntegerBit;
+        exponent == 0 ? bits >> 1 : bits | extended_format::kIntegerBit;
     const Extended x = Extended::Make((bits & 1) != 0, exponent, significand);
     const std::int32_t power = i < 10239 ? i - 5119 : any_power(random);
     const OracleResult expected = ScaleOracle(x, power);

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "runtime/number/extended.h"
+#include "runtime/number/extended_exact.h"
 #include "runtime/number/powers_of_ten.h"
 
 namespace diskmaps {
@@ -29,7 +30,7 @@ namespace diskmaps {
 constexpr std::int32_t DecimalExponentEstimate(Extended a) {
   constexpr int kLog2TenNumerator = 19728;
   constexpr int kLog2TenShift = 16;  // 65536 = 2^16
-  const int binary_exponent = a.BiasedExponent() - Extended::kExponentBias;
+  const int binary_exponent = a.BiasedExponent() - extended_format::kBias;
   // Arithmetic shift: the floor toward minus infinity.
   return (binary_exponent * kLog2TenNumerator) >> kLog2TenShift;
 }
@@ -37,12 +38,12 @@ constexpr std::int32_t DecimalExponentEstimate(Extended a) {
 // The estimate is 0 exactly for the binary exponents 0 to 3, where the split
 // stops: the exponent fields kBias to kBias + 3.
 constexpr bool IsReducedField(std::int32_t field) {
-  return static_cast<std::uint32_t>(field - Extended::kExponentBias) < 4;
+  return static_cast<std::uint32_t>(field - extended_format::kBias) < 4;
 }
 static_assert([] {
-  for (int field = 0; field <= Extended::kMaxBiasedExponent; ++field) {
+  for (int field = 0; field <= extended_format::kMaxExponent; ++field) {
     const Extended a = Extended::FromBits(static_cast<std::uint16_t>(field),
-                                          Extended::kIntegerBit);
+                                          extended_format::kIntegerBit);
     if (IsReducedField(field) != (DecimalExponentEstimate(a) == 0)) {
       return false;
     }
@@ -58,18 +59,17 @@ struct ReducedMagnitude {
 
 // The product of two normal factors, given by their fields, whose product's
 // field stays within the normal range, rounded to nearest with ties to even:
-// Multiply's short path, left unpacked.
+// Multiply's short way, its result's fields taken apart again.
 [[gnu::always_inline]] constexpr ReducedMagnitude ShortProductFields(
     std::int32_t field_a, std::uint64_t significand_a, std::int32_t field_b,
     std::uint64_t significand_b) {
-  extended_internal::Exact product = extended_internal::ExactProduct(
-      false, field_a, significand_a, field_b, significand_b);
-  const std::uint64_t significand = extended_internal::RoundSignificand(
-      product.significand, product.extra, product.exponent);
-  return {product.exponent, significand};
+  const Extended product = extended_internal::ShortProduct(
+      Extended::FromBits(static_cast<std::uint16_t>(field_a), significand_a),
+      Extended::FromBits(static_cast<std::uint16_t>(field_b), significand_b));
+  return {product.SignAndExponent(), product.Significand()};
 }
 
-inline constexpr int kUsualLowestField = Extended::kExponentBias - 100;
+inline constexpr int kUsualLowestField = extended_format::kBias - 100;
 inline constexpr std::size_t kUsualFieldCount = 104;
 
 // The split of a usual value by its exponent field: the factor 10^−K by its
@@ -90,14 +90,14 @@ inline constexpr std::array<UsualScaling, kUsualFieldCount> kUsualScalings =
       std::array<UsualScaling, kUsualFieldCount> scalings{};
       for (std::size_t i = 0; i < kUsualFieldCount; ++i) {
         const int field = kUsualLowestField + static_cast<int>(i);
-        const std::int32_t estimate =
-            DecimalExponentEstimate(Extended::FromBits(
-                static_cast<std::uint16_t>(field), Extended::kIntegerBit));
+        const std::int32_t estimate = DecimalExponentEstimate(
+            Extended::FromBits(static_cast<std::uint16_t>(field),
+                               extended_format::kIntegerBit));
         const Extended power =
             SmallPowersOfTen[static_cast<std::size_t>(-estimate)];
         // The rounded product grows with the significand: the highest one
         // that stays below 16, by bisection.
-        std::uint64_t low = Extended::kIntegerBit;
+        std::uint64_t low = extended_format::kIntegerBit;
         std::uint64_t high = ~std::uint64_t{0};
         const auto stays = [&](std::uint64_t significand) {
           return IsReducedField(ShortProductFields(field, significand,
@@ -112,7 +112,7 @@ inline constexpr std::array<UsualScaling, kUsualFieldCount> kUsualScalings =
           }
           high = low;
         }
-        scalings[i] = {power.Significand(), high - Extended::kIntegerBit,
+        scalings[i] = {power.Significand(), high - extended_format::kIntegerBit,
                        static_cast<std::int16_t>(power.BiasedExponent()),
                        static_cast<std::int16_t>(estimate)};
       }
@@ -133,14 +133,14 @@ static_assert(kUsualScalings.front().decimal_exponent == -31 &&
 constexpr bool IsUsualValue(Extended value) {
   const std::uint32_t index = value.BiasedExponent() - kUsualLowestField;
   return index < kUsualFieldCount &&
-         value.Significand() - Extended::kIntegerBit <=
+         value.Significand() - extended_format::kIntegerBit <=
              kUsualScalings[index].highest_significand_less_integer_bit;
 }
 
 // The highest significand that the split takes in the field at `index`.
 constexpr std::uint64_t HighestUsualSignificand(std::size_t index) {
   return kUsualScalings[index].highest_significand_less_integer_bit +
-         Extended::kIntegerBit;
+         extended_format::kIntegerBit;
 }
 
 // m and K of a usual value.
@@ -162,7 +162,8 @@ static_assert([] {
     const auto field = static_cast<std::uint16_t>(kUsualLowestField + i);
     const std::uint64_t highest = HighestUsualSignificand(i);
     std::int32_t decimal_exponent = 0;
-    for (const std::uint64_t significand : {Extended::kIntegerBit, highest}) {
+    for (const std::uint64_t significand :
+         {extended_format::kIntegerBit, highest}) {
       const Extended value = Extended::FromBits(field, significand);
       if (!IsUsualValue(value) ||
           !IsReducedField(SplitUsualValue(value, decimal_exponent).field)) {
@@ -173,7 +174,7 @@ static_assert([] {
         (IsUsualValue(Extended::FromBits(field, highest + 1)) ||
          SplitUsualValue(Extended::FromBits(field, highest + 1),
                          decimal_exponent)
-                 .field != Extended::kExponentBias + 4)) {
+                 .field != extended_format::kBias + 4)) {
       return false;
     }
   }

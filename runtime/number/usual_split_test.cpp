@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <random>
 
-#include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
+#include "runtime/number/scale.h"
 #include "testing/decimal_oracle.h"
 #include "testing/long_double.h"
 
@@ -24,7 +24,7 @@ using testing::Bits;
 Extended Draw(std::mt19937_64& random) {
   const auto field =
       static_cast<std::uint16_t>(kUsualLowestField - 1 + random() % 106);
-  std::uint64_t significand = random() | Extended::kIntegerBit;
+  std::uint64_t significand = random() | extended_format::kIntegerBit;
   switch (random() % 4) {
     case 0:
       significand &= ~std::uint64_t{0} << random() % 64;
@@ -34,7 +34,7 @@ Extended Draw(std::mt19937_64& random) {
       if (index < kUsualFieldCount) {
         significand = HighestUsualSignificand(index) +
                       static_cast<std::uint64_t>(random() % 5) - 2;
-        significand |= Extended::kIntegerBit;
+        significand |= extended_format::kIntegerBit;
       }
       break;
     }
@@ -79,19 +79,20 @@ TEST(UsualSplitTest, LeavesEveryOtherValueToTheGeneralWay) {
       Extended(),                     // zero
       Extended::FromBits(0x0000, 1),  // denormal
       Extended::FromBits(kUsualLowestField - 1, ~std::uint64_t{0}),
-      Extended::FromBits(Extended::kExponentBias + 4, Extended::kIntegerBit),
-      Extended::FromBits(Extended::kExponentBias,
-                         0x4000000000000000),             // unnormal
-      Extended::FromBits(0x7FFF, Extended::kIntegerBit),  // infinity
+      Extended::FromBits(extended_format::kBias + 4,
+                         extended_format::kIntegerBit),
+      Extended::FromBits(extended_format::kBias,
+                         0x4000000000000000),                    // unnormal
+      Extended::FromBits(0x7FFF, extended_format::kIntegerBit),  // infinity
   };
   for (const Extended& value : kOthers) {
     EXPECT_FALSE(IsUsualValue(value)) << Bits(value);
   }
   // 0.0016 to below 2^-9 times 10^4 lands in [16, 19.6): not in one pass.
   EXPECT_FALSE(IsUsualValue(
-      Extended::FromBits(Extended::kExponentBias - 10, ~std::uint64_t{0})));
-  EXPECT_TRUE(IsUsualValue(
-      Extended::FromBits(Extended::kExponentBias - 10, Extended::kIntegerBit)));
+      Extended::FromBits(extended_format::kBias - 10, ~std::uint64_t{0})));
+  EXPECT_TRUE(IsUsualValue(Extended::FromBits(extended_format::kBias - 10,
+                                              extended_format::kIntegerBit)));
 }
 
 }  // namespace

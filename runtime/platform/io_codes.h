@@ -20,9 +20,16 @@ inline constexpr std::int32_t kIoCodeInvalidHandle = 6;
 inline constexpr std::int32_t kIoCodeGeneralFailure = 31;
 inline constexpr std::int32_t kIoCodeSharingViolation = 32;
 inline constexpr std::int32_t kIoCodeInvalidParameter = 87;
+inline constexpr std::int32_t kIoCodePipeEnded = 109;  // its writer has closed it
 inline constexpr std::int32_t kIoCodeDiskFull = 112;
 inline constexpr std::int32_t kIoCodeNameTooLong = 206;
 inline constexpr std::int32_t kIoCodeBrokenPipe = 232;
+
+// Whether a failed read met a closed pipe, which is the end of the input,
+// not a failure: a pipe whose writer has closed it, or one being closed.
+constexpr bool IsClosedPipe(std::int32_t code) {
+  return code == kIoCodePipeEnded || code == kIoCodeBrokenPipe;
+}
 
 // The channels' own failures.
 inline constexpr std::int32_t kIoCodeReadBeyondEnd = 100;

@@ -113,8 +113,9 @@ class Platform {
   // Creates or truncates a file for writing; `name` ends with a NUL byte.
   virtual std::int32_t CreateOutputFile(const char* name, Handle& handle) = 0;
   virtual DeviceKind ProbeDevice(Handle handle) = 0;
-  // One request of at most `capacity` bytes. `delivered` 0 is end of input
-  // (a closed pipe reads as end of input too).
+  // One request of at most `capacity` bytes. `delivered` 0 is end of input;
+  // a closed pipe may also fail with its code (IsClosedPipe), which the
+  // input channel takes for the end of the input.
   virtual std::int32_t Read(Handle handle, std::uint8_t* buffer,
                             std::size_t capacity, std::size_t& delivered) = 0;
   // Writes all `count` bytes: one request, continued after a short write

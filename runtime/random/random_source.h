@@ -41,7 +41,7 @@ constexpr Extended UnitRealOfSeed(std::uint32_t seed) {
   const int leading_zeros = std::countl_zero(seed);
   const int top_bit = 31 - leading_zeros;
   const auto biased_exponent =
-      static_cast<std::uint16_t>(Extended::kExponentBias + top_bit - 32);
+      static_cast<std::uint16_t>(extended_format::kBias + top_bit - 32);
   const std::uint64_t significand = std::uint64_t{seed} << (32 + leading_zeros);
   return Extended::Make(false, biased_exponent, significand);
 }

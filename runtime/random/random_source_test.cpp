@@ -32,7 +32,7 @@ TEST_F(RandomSourceTest, StatesFromZero) {
   Random.seed = 0;
   // 2^-32: biased exponent 16383 - 32, integer bit only.
   EXPECT_EQ(NextUnitRandom(),
-            Extended::Make(false, 16383 - 32, Extended::kIntegerBit));
+            Extended::Make(false, 16383 - 32, extended_format::kIntegerBit));
 }
 
 struct ClockCase {

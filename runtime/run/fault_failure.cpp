@@ -19,8 +19,9 @@ std::string_view FaultModuleName(const CodeModule* module) {
              : ModuleFileName(module->path);
 }
 
-OsFailure MakeOsFailure(const ProcessorFault& fault, const CodeModule* module) {
-  OsFailure failure;
+ProcessorFaultFailure MakeOsFailure(const ProcessorFault& fault,
+                                    const CodeModule* module) {
+  ProcessorFaultFailure failure;
   switch (fault.kind) {
     case FaultKind::kIntDivideByZero:
       failure.emplace<EDivByZero>();
@@ -89,7 +90,7 @@ OsFailure MakeOsFailure(const ProcessorFault& fault, const CodeModule* module) {
   return failure;
 }
 
-const Exception& FailureOf(const OsFailure& failure) {
+const Exception& FailureOf(const ProcessorFaultFailure& failure) {
   return std::visit(
       [](const auto& object) -> const Exception& { return object; }, failure);
 }

@@ -181,7 +181,7 @@ TEST(MakeOsFailureTest, ClassAndTextOfEachKind) {
     ProcessorFault fault;
     fault.kind = c.kind;
     fault.code = 31;
-    const OsFailure failure = MakeOsFailure(fault, nullptr);
+    const ProcessorFaultFailure failure = MakeOsFailure(fault, nullptr);
     EXPECT_EQ(FailureOf(failure).ClassName(), c.class_name);
     EXPECT_EQ(FailureOf(failure).MessageText(), c.text);
   }
@@ -196,7 +196,7 @@ TEST(MakeOsFailureTest, AccessViolationTexts) {
   fault.instruction = 0x7F012345;
   fault.accessed = 0x10;
   fault.access = AccessKind::kRead;
-  OsFailure failure = MakeOsFailure(fault, &library);
+  ProcessorFaultFailure failure = MakeOsFailure(fault, &library);
   EXPECT_EQ(FailureOf(failure).ClassName(), "EAccessViolation");
   EXPECT_EQ(FailureOf(failure).MessageText(),
             "Violation d'acc\xE8s \xE0 l'adresse 7F012345 dans le module "

@@ -55,14 +55,15 @@ void WriteReportLine(std::string_view text) {
 // cannot be written is dropped: reporting that failure would go through the
 // same channel again.
 void WriteReport(const Exception& failure, std::string_view module_name) {
-  ResetFpu();
   WriteReportLine(ComposeFailureReport(failure, module_name).View());
   TakeIoErrorCode();
 }
 
 // EndRun up to the process exit: the pending plain report, the failure
-// layer removed, the console channels closed.
-void TakeRunDown() {
+// layer removed, the console channels closed. Returns the I/O code that the
+// close of ConsoleOutput left (its last bytes not handed over), or 0; the
+// close of ConsoleInput loses nothing, and what it leaves is dropped.
+std::int32_t TakeRunDown() {
   if (run_state.plain_report_pending) {
     run_state.plain_report_pending = false;
     WriteReportLine(ComposePlainReport(run_state.plain_error_number,
@@ -74,8 +75,12 @@ void TakeRunDown() {
     CurrentPlatform().RemoveFaultHandlers();
   }
   CloseChannel(ConsoleInput);
-  CloseChannel(ConsoleOutput);
   TakeIoErrorCode();
+  const bool console_output_open =
+      ConsoleOutput.state == TextChannel::State::kOutput;
+  CloseChannel(ConsoleOutput);
+  const std::int32_t console_code = TakeIoErrorCode();
+  return console_output_open ? console_code : 0;
 }
 
 // The end of the process from a fault handler.
@@ -92,18 +97,13 @@ void OnProcessorFault(const ProcessorFault& fault) {
   run_state.reporting = true;
   const CodeModule* module =
       CurrentPlatform().FindCodeModule(fault.instruction);
-  const OsFailure failure = MakeOsFailure(fault, module);
+  const ProcessorFaultFailure failure = MakeOsFailure(fault, module);
   WriteReport(FailureOf(failure), FaultModuleName(module));
   TakeRunDown();
   EndAtOnce();
 }
 
 }  // namespace
-
-void ResetFpu() {
-  // The arithmetic is done in software, always in the mode of
-  // DefaultFpuControlWord: there is no unit to reset.
-}
 
 std::string_view ProgramModuleName() {
   return ModuleFileName(run_state.program_path.View());
@@ -123,8 +123,9 @@ void StartRun() {
   run_state = RunState();
   run_state.program_path = platform.ExecutableFilePath();
   platform.NoteCodeModules();
-  // The run-time core.
-  ResetFpu();
+  // The run-time core. The arithmetic is done in software, always rounding
+  // to nearest with a 64-bit significand: there is no floating-point unit to
+  // set.
   BindName(ConsoleInput, "");
   BindName(ConsoleOutput, "");
   platform.IgnoreBrokenPipe();
@@ -151,7 +152,11 @@ void EndRunWithRuntimeError(std::int32_t error_number,
 }
 
 void EndRun(int exit_code) {
-  TakeRunDown();
+  // Console text lost at the end makes the run a failed one: with nothing
+  // else to report, its code is the exit code, as a run-time error's number
+  // is (nothing more can be written on a console that has just failed).
+  const std::int32_t console_code = TakeRunDown();
+  if (exit_code == 0) exit_code = console_code;
   run_state.ended = true;
   CurrentPlatform().EndProcess(exit_code);
   // A platform's end never returns (the compiler does not carry that

@@ -7,13 +7,6 @@
 
 namespace diskmaps {
 
-// The floating-point mode of the run: 64-bit significand, rounding to
-// nearest with ties to even; invalid operation, division by zero and overflow
-// unmasked. The software arithmetic always works in this mode, so loading it
-// is a step without effect that keeps its place in the run's order.
-inline constexpr std::uint16_t DefaultFpuControlWord = 0x1332;
-void ResetFpu();
-
 // The run-time error number of memory exhaustion.
 inline constexpr std::int32_t kOutOfMemoryErrorNumber = 203;
 
@@ -25,7 +18,7 @@ std::string_view ProgramModuleName();
 [[noreturn]] void ReportUnhandledFailure(const Exception& failure);
 
 // Sets the run up on the current platform: the program's module, the
-// floating-point mode, the console channels, then the failure layer (fault
+// console channels, then the failure layer (fault
 // delivery included).
 void StartRun();
 // Takes the run down and ends the process with `exit_code` through the

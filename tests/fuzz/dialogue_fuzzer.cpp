@@ -9,7 +9,8 @@
 // clock and the process's end never reach the real system, and the end of
 // the run comes back as the fake's ProcessEnded.
 //
-// After each run: the process ended through EndRun with exit code 0 or 1; on
+// After each run: the process ended through EndRun with exit code 0 or 1
+// (or the code of the console's last write, refused at the end); on
 // exit code 0 a created parameter file is complete, well formed and closed,
 // and nothing failed on the way; on exit code 1 the report closes the console
 // output (when the console works) and the file holds whole 128-byte blocks.
@@ -24,7 +25,7 @@
 #include "app/dialogue.h"
 #include "app/parameter_file.h"
 #include "runtime/channel/text_channel.h"
-#include "runtime/number/decimal.h"
+#include "runtime/number/format_real.h"
 #include "runtime/platform/io_codes.h"
 #include "runtime/run/run.h"
 #include "testing/expected_dialogue.h"
@@ -162,8 +163,22 @@ bool IsCompleteParameterFile(std::string_view content) {
   return true;
 }
 
+// Whether the console's last write request failed with `code`: a run that
+// would have succeeded ends with that code when the console refuses its
+// last bytes at the end.
+bool ConsoleLostAtEnd(const FakePlatform& fake, int code) {
+  for (auto it = fake.write_requests.rbegin(); it != fake.write_requests.rend();
+       ++it) {
+    if (it->handle == kStandardOutput) return it->result == code;
+  }
+  return false;
+}
+
 void CheckRun(const FakePlatform& fake, int exit_code) {
-  if (exit_code != 0 && exit_code != 1) Fail("exit code not 0 or 1", fake);
+  if (exit_code != 0 && exit_code != 1 && !ConsoleLostAtEnd(fake, exit_code)) {
+    Fail("exit code not 0 or 1, nor the code of the console's last write",
+         fake);
+  }
   if (IoErrorCode != 0) Fail("an I/O code survived the run", fake);
   const bool console_failed = ConsoleFailed(fake);
   const std::string console = fake.WrittenTo(kStandardOutput);

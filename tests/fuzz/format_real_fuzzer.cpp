@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "runtime/failure/exceptions.h"
-#include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
+#include "runtime/number/format_real.h"
 #include "testing/format_oracle.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/number/decimal.h"
+#include "runtime/number/parse.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "runtime/failure/exceptions.h"
-#include "runtime/number/decimal.h"
 #include "runtime/number/extended.h"
+#include "runtime/number/parse.h"
 #include "testing/decimal_oracle.h"
 
 namespace {

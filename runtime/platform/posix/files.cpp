@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <ctime>
 
 #include "runtime/platform/io_codes.h"
+#include "runtime/platform/native_platform.h"
+#include "runtime/platform/posix/descriptor.h"
 #include "runtime/platform/posix/errno_codes.h"
-#include "runtime/platform/posix/posix_platform.h"
 
 namespace diskmaps {
 namespace {
@@ -55,7 +55,7 @@ std::int32_t KeepAboveStandardStreams(int descriptor, Handle& handle) {
 
 }  // namespace
 
-std::int32_t PosixPlatform::StandardHandle(StandardStream stream,
+std::int32_t NativePlatform::StandardHandle(StandardStream stream,
                                            Handle& handle) {
   const int descriptor =
       stream == StandardStream::kInput ? STDIN_FILENO : STDOUT_FILENO;
@@ -65,8 +65,10 @@ std::int32_t PosixPlatform::StandardHandle(StandardStream stream,
 }
 
 // An existing file is emptied only once its descriptor has its place, so
-// that a file that cannot be kept open stays as it was.
-std::int32_t PosixPlatform::CreateOutputFile(const char* name, Handle& handle) {
+// that a file that cannot be kept open stays as it was. A file whose kind
+// cannot be told is neither emptied nor kept: the open fails with the code
+// of that failure, and the old bytes stay.
+std::int32_t NativePlatform::CreateOutputFile(const char* name, Handle& handle) {
   int descriptor;
   while ((descriptor = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666)) <
          0) {
@@ -78,8 +80,8 @@ std::int32_t PosixPlatform::CreateOutputFile(const char* name, Handle& handle) {
   const int kept = DescriptorOf(handle);
   struct stat status;
   // Like O_TRUNC, only a regular file is emptied.
-  if (::fstat(kept, &status) == 0 && S_ISREG(status.st_mode) &&
-      ::ftruncate(kept, 0) != 0) {
+  if (::fstat(kept, &status) != 0 ||
+      (S_ISREG(status.st_mode) && ::ftruncate(kept, 0) != 0)) {
     const int error_number = errno;
     ::close(kept);
     return IoCodeFromErrno(error_number);
@@ -87,7 +89,7 @@ std::int32_t PosixPlatform::CreateOutputFile(const char* name, Handle& handle) {
   return 0;
 }
 
-DeviceKind PosixPlatform::ProbeDevice(Handle handle) {
+DeviceKind NativePlatform::ProbeDevice(Handle handle) {
   struct stat status;
   if (::fstat(DescriptorOf(handle), &status) != 0) return DeviceKind::kUnknown;
   if (S_ISCHR(status.st_mode)) return DeviceKind::kCharacter;
@@ -95,7 +97,7 @@ DeviceKind PosixPlatform::ProbeDevice(Handle handle) {
   return DeviceKind::kStream;
 }
 
-std::int32_t PosixPlatform::Read(Handle handle, std::uint8_t* buffer,
+std::int32_t NativePlatform::Read(Handle handle, std::uint8_t* buffer,
                                  std::size_t capacity, std::size_t& delivered) {
   const int descriptor = DescriptorOf(handle);
   delivered = 0;
@@ -113,7 +115,7 @@ std::int32_t PosixPlatform::Read(Handle handle, std::uint8_t* buffer,
   }
 }
 
-std::int32_t PosixPlatform::Write(Handle handle, const std::uint8_t* bytes,
+std::int32_t NativePlatform::Write(Handle handle, const std::uint8_t* bytes,
                                   std::size_t count) {
   const int descriptor = DescriptorOf(handle);
   while (count > 0) {
@@ -136,7 +138,7 @@ std::int32_t PosixPlatform::Write(Handle handle, const std::uint8_t* bytes,
   return 0;
 }
 
-std::int32_t PosixPlatform::Close(Handle handle) {
+std::int32_t NativePlatform::Close(Handle handle) {
   // Linux releases the descriptor even when close is interrupted, so an
   // interrupted close is a completed one; closing again could hit a
   // descriptor that has been reused meanwhile.
@@ -146,7 +148,7 @@ std::int32_t PosixPlatform::Close(Handle handle) {
   return 0;
 }
 
-TimeOfDay PosixPlatform::UtcTimeOfDay() {
+TimeOfDay NativePlatform::UtcTimeOfDay() {
   timespec now = {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   long seconds = static_cast<long>(now.tv_sec % kSecondsPerDay);
@@ -157,16 +159,6 @@ TimeOfDay PosixPlatform::UtcTimeOfDay() {
   time.second = static_cast<int>(seconds % 60);
   time.millisecond = static_cast<int>(now.tv_nsec / kNanosecondsPerMillisecond);
   return time;
-}
-
-void PosixPlatform::IgnoreBrokenPipe() {
-  struct sigaction action = {};
-  action.sa_handler = SIG_IGN;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGPIPE, &action, nullptr);
-  // A write beyond the file-size limit (RLIMIT_FSIZE) likewise fails with
-  // EFBIG instead of killing the process without a report.
-  ::sigaction(SIGXFSZ, &action, nullptr);
 }
 
 }  // namespace diskmaps

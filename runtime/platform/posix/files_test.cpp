@@ -17,7 +17,7 @@
 #include "gtest/gtest.h"
 #include "runtime/platform/io_codes.h"
 #include "runtime/platform/platform.h"
-#include "runtime/platform/posix/posix_platform.h"
+#include "runtime/platform/posix/descriptor.h"
 
 namespace diskmaps {
 namespace {

@@ -4,6 +4,7 @@
 #include <link.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -11,8 +12,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "runtime/platform/posix/posix_platform.h"
-#include "runtime/platform/posix/signal_faults.h"
+#include "runtime/platform/native_platform.h"
+#include "runtime/platform/posix/faults.h"
 
 // Start of the executable image, provided by the linker.
 extern "C" const char
@@ -97,20 +98,32 @@ void OnFaultSignal(int signal, siginfo_t* info, void* context) {
 
 }  // namespace
 
-ModulePath PosixPlatform::ExecutableFilePath() {
+// The link /proc/self/exe; where it cannot be read (no /proc in a chroot or
+// a container), the path that the process was started by, as the kernel
+// recorded it at start-up.
+ModulePath NativePlatform::ExecutableFilePath() {
   ModulePath path;
   const ssize_t length =
       readlink("/proc/self/exe", path.bytes, sizeof path.bytes);
-  path.length = length > 0 ? static_cast<std::size_t>(length) : 0;
+  if (length > 0) {
+    path.length = static_cast<std::size_t>(length);
+    return path;
+  }
+  const auto* started_as = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (started_as == nullptr) return path;
+  while (path.length < sizeof path.bytes && started_as[path.length] != '\0') {
+    path.bytes[path.length] = started_as[path.length];
+    ++path.length;
+  }
   return path;
 }
 
-void PosixPlatform::NoteCodeModules() {
+void NativePlatform::NoteCodeModules() {
   process_state.module_count = 0;
   dl_iterate_phdr(&NoteOneModule, nullptr);
 }
 
-const CodeModule* PosixPlatform::FindCodeModule(std::uintptr_t address) {
+const CodeModule* NativePlatform::FindCodeModule(std::uintptr_t address) {
   for (std::size_t i = 0; i < process_state.module_count; ++i) {
     const CodeModule& module = process_state.modules[i];
     if (address >= module.start && address < module.end) return &module;
@@ -118,7 +131,7 @@ const CodeModule* PosixPlatform::FindCodeModule(std::uintptr_t address) {
   return nullptr;
 }
 
-void PosixPlatform::InstallFaultHandlers(FaultHandler handler) {
+void NativePlatform::InstallFaultHandlers(FaultHandler handler) {
   process_state.fault_handler = handler;
   process_state.stack = CurrentThreadStack();
   stack_t alternate = {};
@@ -133,7 +146,7 @@ void PosixPlatform::InstallFaultHandlers(FaultHandler handler) {
   for (const int signal : kFaultSignals) sigaction(signal, &action, nullptr);
 }
 
-void PosixPlatform::RemoveFaultHandlers() {
+void NativePlatform::RemoveFaultHandlers() {
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -141,12 +154,22 @@ void PosixPlatform::RemoveFaultHandlers() {
   process_state.fault_handler = nullptr;
 }
 
-std::uintptr_t PosixPlatform::ExecutableImageBase() {
+std::uintptr_t NativePlatform::ExecutableImageBase() {
   return reinterpret_cast<std::uintptr_t>(__executable_start);
 }
 
-void PosixPlatform::EndProcess(int exit_code) { std::exit(exit_code); }
+void NativePlatform::IgnoreBrokenPipe() {
+  struct sigaction action = {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGPIPE, &action, nullptr);
+  // A write beyond the file-size limit (RLIMIT_FSIZE) likewise fails with
+  // EFBIG instead of killing the process without a report.
+  ::sigaction(SIGXFSZ, &action, nullptr);
+}
 
-void PosixPlatform::EndProcessAtOnce(int exit_code) { _exit(exit_code); }
+void NativePlatform::EndProcess(int exit_code) { std::exit(exit_code); }
+
+void NativePlatform::EndProcessAtOnce(int exit_code) { _exit(exit_code); }
 
 }  // namespace diskmaps

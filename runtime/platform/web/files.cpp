@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "runtime/platform/io_codes.h"
-#include "runtime/platform/web/web_platform.h"
+#include "runtime/platform/native_platform.h"
 
 // The page's side of the platform, in the page's script (page/page.js). Its
 // JavaScript is left as written.
@@ -45,6 +45,10 @@ EM_JS(double, WebNow, (), { return Module.diskmapsHost.now(); });
 namespace diskmaps {
 namespace {
 
+// The page's handles: the standard streams, then its files.
+constexpr Handle kWebStandardInput = static_cast<Handle>(0);
+constexpr Handle kWebStandardOutput = static_cast<Handle>(1);
+
 constexpr std::int64_t kMillisecondsPerDay = 86400000;
 // A request hands the page or takes from it at most this many bytes.
 constexpr std::size_t kMaxRequest = std::size_t{1} << 20;
@@ -55,14 +59,15 @@ bool IsStandardStream(Handle handle) {
 
 }  // namespace
 
-std::int32_t WebPlatform::StandardHandle(StandardStream stream,
-                                         Handle& handle) {
+std::int32_t NativePlatform::StandardHandle(StandardStream stream,
+                                            Handle& handle) {
   handle =
       stream == StandardStream::kInput ? kWebStandardInput : kWebStandardOutput;
   return 0;
 }
 
-std::int32_t WebPlatform::CreateOutputFile(const char* name, Handle& handle) {
+std::int32_t NativePlatform::CreateOutputFile(const char* name,
+                                              Handle& handle) {
   const int result = WebCreateFile(name, static_cast<int>(std::strlen(name)));
   if (result < 0) return -result;
   handle = static_cast<Handle>(result);
@@ -71,13 +76,14 @@ std::int32_t WebPlatform::CreateOutputFile(const char* name, Handle& handle) {
 
 // The terminal pane is the console: a character device, each line shown at
 // its end. The files are streams.
-DeviceKind WebPlatform::ProbeDevice(Handle handle) {
+DeviceKind NativePlatform::ProbeDevice(Handle handle) {
   return IsStandardStream(handle) ? DeviceKind::kCharacter
                                   : DeviceKind::kStream;
 }
 
-std::int32_t WebPlatform::Read(Handle handle, std::uint8_t* buffer,
-                               std::size_t capacity, std::size_t& delivered) {
+std::int32_t NativePlatform::Read(Handle handle, std::uint8_t* buffer,
+                                  std::size_t capacity,
+                                  std::size_t& delivered) {
   delivered = 0;
   if (handle != kWebStandardInput) return kIoCodeInvalidHandle;
   const int count =
@@ -86,8 +92,8 @@ std::int32_t WebPlatform::Read(Handle handle, std::uint8_t* buffer,
   return 0;
 }
 
-std::int32_t WebPlatform::Write(Handle handle, const std::uint8_t* bytes,
-                                std::size_t count) {
+std::int32_t NativePlatform::Write(Handle handle, const std::uint8_t* bytes,
+                                   std::size_t count) {
   if (handle == kWebStandardInput) return kIoCodeInvalidHandle;
   while (count > 0) {
     const std::size_t piece = std::min(count, kMaxRequest);
@@ -101,11 +107,11 @@ std::int32_t WebPlatform::Write(Handle handle, const std::uint8_t* bytes,
   return 0;
 }
 
-std::int32_t WebPlatform::Close(Handle handle) {
+std::int32_t NativePlatform::Close(Handle handle) {
   return WebClose(static_cast<int>(handle));
 }
 
-TimeOfDay WebPlatform::UtcTimeOfDay() {
+TimeOfDay NativePlatform::UtcTimeOfDay() {
   const auto now = static_cast<std::int64_t>(WebNow());
   std::int64_t of_day = now % kMillisecondsPerDay;
   if (of_day < 0) of_day += kMillisecondsPerDay;
@@ -117,8 +123,5 @@ TimeOfDay WebPlatform::UtcTimeOfDay() {
   time.millisecond = static_cast<int>(of_day % 1000);
   return time;
 }
-
-// A page has no pipes and no file-size limit.
-void WebPlatform::IgnoreBrokenPipe() {}
 
 }  // namespace diskmaps

@@ -4,8 +4,8 @@
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
-#include "runtime/platform/web/trap_faults.h"
-#include "runtime/platform/web/web_platform.h"
+#include "runtime/platform/native_platform.h"
+#include "runtime/platform/web/faults.h"
 
 // The page's side of the platform, in the page's script (page/page.js). Its
 // JavaScript is left as written.
@@ -89,14 +89,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void DiskmapsWebTrap(int row,
   End(1);
 }
 
-ModulePath WebPlatform::ExecutableFilePath() {
+ModulePath NativePlatform::ExecutableFilePath() {
   ModulePath path;
   path.length = static_cast<std::size_t>(
       WebModulePath(path.bytes, static_cast<int>(sizeof path.bytes)));
   return path;
 }
 
-void WebPlatform::NoteCodeModules() {
+void NativePlatform::NoteCodeModules() {
   CodeModule& module = process_state.module;
   module.start = 0;
   module.end = static_cast<std::uintptr_t>(WebModuleSize());
@@ -104,26 +104,29 @@ void WebPlatform::NoteCodeModules() {
   module.path = "";
 }
 
-const CodeModule* WebPlatform::FindCodeModule(std::uintptr_t address) {
+const CodeModule* NativePlatform::FindCodeModule(std::uintptr_t address) {
   const CodeModule& module = process_state.module;
   return address >= module.start && address < module.end ? &module : nullptr;
 }
 
 // The code offsets are those of the module's binary file.
-std::uintptr_t WebPlatform::ExecutableImageBase() { return 0; }
+std::uintptr_t NativePlatform::ExecutableImageBase() { return 0; }
 
-void WebPlatform::InstallFaultHandlers(FaultHandler handler) {
+void NativePlatform::InstallFaultHandlers(FaultHandler handler) {
   process_state.fault_handler = handler;
   WebListenForTraps(kTrapWords.text);
 }
 
-void WebPlatform::RemoveFaultHandlers() {
+void NativePlatform::RemoveFaultHandlers() {
   process_state.fault_handler = nullptr;
   WebListenForTraps(nullptr);
 }
 
-void WebPlatform::EndProcess(int exit_code) { End(exit_code); }
+// A page has no pipes and no file-size limit.
+void NativePlatform::IgnoreBrokenPipe() {}
 
-void WebPlatform::EndProcessAtOnce(int exit_code) { End(exit_code); }
+void NativePlatform::EndProcess(int exit_code) { End(exit_code); }
+
+void NativePlatform::EndProcessAtOnce(int exit_code) { End(exit_code); }
 
 }  // namespace diskmaps

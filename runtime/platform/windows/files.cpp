@@ -8,18 +8,11 @@
 #include <limits>
 
 #include "runtime/platform/io_codes.h"
-#include "runtime/platform/windows/windows_platform.h"
+#include "runtime/platform/native_platform.h"
+#include "runtime/platform/windows/handle.h"
 
 namespace diskmaps {
 namespace {
-
-HANDLE SystemHandleOf(Handle handle) {
-  return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle));
-}
-
-Handle HandleOf(HANDLE handle) {
-  return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(handle));
-}
 
 // The code of the call that has just failed; never 0, so that a failure
 // cannot pass for a success.
@@ -36,7 +29,7 @@ DWORD RequestSize(std::size_t count) {
 
 }  // namespace
 
-std::int32_t WindowsPlatform::StandardHandle(StandardStream stream,
+std::int32_t NativePlatform::StandardHandle(StandardStream stream,
                                              Handle& handle) {
   const HANDLE standard = GetStdHandle(
       stream == StandardStream::kInput ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
@@ -47,7 +40,7 @@ std::int32_t WindowsPlatform::StandardHandle(StandardStream stream,
   return 0;
 }
 
-std::int32_t WindowsPlatform::CreateOutputFile(const char* name,
+std::int32_t NativePlatform::CreateOutputFile(const char* name,
                                                Handle& handle) {
   const HANDLE file =
       CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
@@ -57,7 +50,7 @@ std::int32_t WindowsPlatform::CreateOutputFile(const char* name,
   return 0;
 }
 
-DeviceKind WindowsPlatform::ProbeDevice(Handle handle) {
+DeviceKind NativePlatform::ProbeDevice(Handle handle) {
   switch (GetFileType(SystemHandleOf(handle))) {
     case FILE_TYPE_UNKNOWN:
       return DeviceKind::kUnknown;
@@ -68,22 +61,20 @@ DeviceKind WindowsPlatform::ProbeDevice(Handle handle) {
   }
 }
 
-std::int32_t WindowsPlatform::Read(Handle handle, std::uint8_t* buffer,
+std::int32_t NativePlatform::Read(Handle handle, std::uint8_t* buffer,
                                    std::size_t capacity,
                                    std::size_t& delivered) {
   delivered = 0;
   DWORD count = 0;
   if (!ReadFile(SystemHandleOf(handle), buffer, RequestSize(capacity), &count,
                 nullptr)) {
-    // The writing end of the pipe is closed: the input has ended.
-    if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
     return LastErrorCode();
   }
   delivered = count;
   return 0;
 }
 
-std::int32_t WindowsPlatform::Write(Handle handle, const std::uint8_t* bytes,
+std::int32_t NativePlatform::Write(Handle handle, const std::uint8_t* bytes,
                                     std::size_t count) {
   while (count > 0) {
     DWORD written = 0;
@@ -100,11 +91,11 @@ std::int32_t WindowsPlatform::Write(Handle handle, const std::uint8_t* bytes,
   return 0;
 }
 
-std::int32_t WindowsPlatform::Close(Handle handle) {
+std::int32_t NativePlatform::Close(Handle handle) {
   return CloseHandle(SystemHandleOf(handle)) ? 0 : LastErrorCode();
 }
 
-TimeOfDay WindowsPlatform::UtcTimeOfDay() {
+TimeOfDay NativePlatform::UtcTimeOfDay() {
   SYSTEMTIME now = {};
   GetSystemTime(&now);
   TimeOfDay time;

@@ -4,14 +4,12 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "runtime/platform/windows/windows_platform.h"
+#include "runtime/platform/io_codes.h"
+#include "runtime/platform/native_platform.h"
+#include "runtime/platform/windows/handle.h"
 
 namespace diskmaps {
 namespace {
-
-Handle HandleOf(HANDLE handle) {
-  return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(handle));
-}
 
 // A folder of its own under the temporary folder, removed with its files.
 class WindowsPlatformTest : public ::testing::Test {
@@ -50,7 +48,7 @@ class WindowsPlatformTest : public ::testing::Test {
     return bytes;
   }
 
-  WindowsPlatform platform_;
+  NativePlatform platform_;
   std::string folder_;
   std::vector<std::string> created_;
 };
@@ -119,8 +117,12 @@ TEST_F(WindowsPlatformTest, PipeIsReadInRequestsThenEndsWhenItsWriterCloses) {
   EXPECT_EQ(delivered, 128u);
   EXPECT_EQ(platform_.Read(HandleOf(read_end), buffer, 128, delivered), 0);
   EXPECT_EQ(delivered, 72u);
-  // The broken pipe is the end of the input, not a failure.
-  EXPECT_EQ(platform_.Read(HandleOf(read_end), buffer, 128, delivered), 0);
+  // The closed pipe gives its own code, which the input channel takes for
+  // the end of the input.
+  const std::int32_t code =
+      platform_.Read(HandleOf(read_end), buffer, 128, delivered);
+  EXPECT_EQ(code, ERROR_BROKEN_PIPE);
+  EXPECT_TRUE(IsClosedPipe(code));
   EXPECT_EQ(delivered, 0u);
   CloseHandle(read_end);
 }
@@ -168,30 +170,6 @@ TEST_F(WindowsPlatformTest, UtcTimeOfDayIsTheSystemTime) {
        86400000) %
       86400000;
   EXPECT_LT(elapsed, 1000);
-}
-
-TEST_F(WindowsPlatformTest, ExecutableModuleAndImageBase) {
-  const ModulePath path = platform_.ExecutableFilePath();
-  EXPECT_TRUE(path.View().ends_with("\\platform_test.exe")) << path.View();
-  platform_.NoteCodeModules();
-  const CodeModule* module =
-      platform_.FindCodeModule(reinterpret_cast<std::uintptr_t>(&HandleOf));
-  ASSERT_NE(module, nullptr);
-  EXPECT_TRUE(module->is_executable);
-  EXPECT_EQ(platform_.ExecutableImageBase(), module->start);
-  EXPECT_EQ(module->start,
-            reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr)));
-  // A system DLL is a module of its own, named by its path.
-  const CodeModule* system =
-      platform_.FindCodeModule(reinterpret_cast<std::uintptr_t>(
-          GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetSystemTime")));
-  ASSERT_NE(system, nullptr);
-  EXPECT_FALSE(system->is_executable);
-  EXPECT_TRUE(std::string(system->path).ends_with("kernel32.dll"))
-      << system->path;
-  int local = 0;
-  EXPECT_EQ(platform_.FindCodeModule(reinterpret_cast<std::uintptr_t>(&local)),
-            nullptr);
 }
 
 }  // namespace

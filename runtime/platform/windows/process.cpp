@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 
-#include "runtime/platform/windows/exception_faults.h"
-#include "runtime/platform/windows/windows_platform.h"
+#include "runtime/platform/native_platform.h"
+#include "runtime/platform/windows/faults.h"
 
 namespace diskmaps {
 namespace {
@@ -104,7 +104,7 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
 
 }  // namespace
 
-ModulePath WindowsPlatform::ExecutableFilePath() {
+ModulePath NativePlatform::ExecutableFilePath() {
   ModulePath path;
   const DWORD length =
       GetModuleFileNameA(nullptr, path.bytes, sizeof path.bytes);
@@ -112,14 +112,14 @@ ModulePath WindowsPlatform::ExecutableFilePath() {
   return path;
 }
 
-void WindowsPlatform::NoteCodeModules() {
+void NativePlatform::NoteCodeModules() {
   CodeModule& executable = process_state.executable;
   executable = CodeModule();
   executable.is_executable =
       ImageContaining(ExecutableImageBase(), executable.start, executable.end);
 }
 
-const CodeModule* WindowsPlatform::FindCodeModule(std::uintptr_t address) {
+const CodeModule* NativePlatform::FindCodeModule(std::uintptr_t address) {
   const CodeModule& executable = process_state.executable;
   if (executable.is_executable && address >= executable.start &&
       address < executable.end) {
@@ -137,14 +137,14 @@ const CodeModule* WindowsPlatform::FindCodeModule(std::uintptr_t address) {
   return &module;
 }
 
-std::uintptr_t WindowsPlatform::ExecutableImageBase() {
+std::uintptr_t NativePlatform::ExecutableImageBase() {
   // The image that holds this file's own state.
   MEMORY_BASIC_INFORMATION region = {};
   VirtualQuery(&process_state, &region, sizeof region);
   return reinterpret_cast<std::uintptr_t>(region.AllocationBase);
 }
 
-void WindowsPlatform::InstallFaultHandlers(FaultHandler handler) {
+void NativePlatform::InstallFaultHandlers(FaultHandler handler) {
   process_state.fault_handler = handler;
   process_state.delivering = false;
   ULONG guarantee = kStackGuarantee;
@@ -156,7 +156,7 @@ void WindowsPlatform::InstallFaultHandlers(FaultHandler handler) {
   SetUnhandledExceptionFilter(&OnUnhandledException);
 }
 
-void WindowsPlatform::RemoveFaultHandlers() {
+void NativePlatform::RemoveFaultHandlers() {
   SetUnhandledExceptionFilter(nullptr);
   if (process_state.vectored_handler != nullptr) {
     RemoveVectoredExceptionHandler(process_state.vectored_handler);
@@ -165,15 +165,15 @@ void WindowsPlatform::RemoveFaultHandlers() {
   process_state.fault_handler = nullptr;
 }
 
-void WindowsPlatform::IgnoreBrokenPipe() {
+void NativePlatform::IgnoreBrokenPipe() {
   // Nothing to do: a write to a pipe without reader fails with its own code.
 }
 
-void WindowsPlatform::EndProcess(int exit_code) {
+void NativePlatform::EndProcess(int exit_code) {
   ::ExitProcess(static_cast<UINT>(exit_code));
 }
 
-void WindowsPlatform::EndProcessAtOnce(int exit_code) {
+void NativePlatform::EndProcessAtOnce(int exit_code) {
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_code));
   ::ExitProcess(static_cast<UINT>(exit_code));
 }

@@ -4,15 +4,11 @@
 #ifdef _WIN32
 #include "testing/child_process.h"
 #else
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
+
+#include "testing/program_runner.h"
 #endif
 
-#include <cstdlib>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -46,62 +42,17 @@ ProbeResult RunProbe(const char* mode, Output output = Output::kPipe) {
   return result;
 }
 #else
-constexpr int kTimeoutMilliseconds = 20000;
-
-long MillisecondsSince(const timespec& start) {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - start.tv_sec) * 1000 +
-         (now.tv_nsec - start.tv_nsec) / 1000000;
-}
-
 ProbeResult RunProbe(const char* mode, Output output = Output::kPipe) {
-  int pipe_ends[2];
-  if (pipe2(pipe_ends, O_CLOEXEC) != 0) std::abort();
-  // Without a reader from the start, every write meets a closed pipe.
-  if (output == Output::kPipeWithoutReader) close(pipe_ends[0]);
-  const pid_t child = fork();
-  if (child < 0) std::abort();
-  if (child == 0) {
-    if (output == Output::kClosed) {
-      close(1);
-    } else {
-      dup2(pipe_ends[1], 1);
-    }
-    // The test runner may ignore these; the probe must not inherit that.
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-    execl(DISKMAPS_FAULT_PROBE, DISKMAPS_FAULT_PROBE, mode,
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipe_ends[1]);
+  testing::ProgramOptions options;
+  options.close_output = output == Output::kClosed;
+  options.output_closed_pipe = output == Output::kPipeWithoutReader;
+  const testing::ProgramResult run =
+      testing::RunProgram(DISKMAPS_FAULT_PROBE, {mode}, options);
   ProbeResult result;
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  if (output != Output::kPipeWithoutReader) {
-    pollfd readable = {pipe_ends[0], POLLIN, 0};
-    while (MillisecondsSince(start) < kTimeoutMilliseconds) {
-      if (poll(&readable, 1, 100) <= 0) continue;
-      char buffer[4096];
-      const ssize_t count = read(pipe_ends[0], buffer, sizeof buffer);
-      if (count <= 0) break;
-      result.output.append(buffer, static_cast<std::size_t>(count));
-    }
-    close(pipe_ends[0]);
-  }
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (MillisecondsSince(start) >= kTimeoutMilliseconds) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      result.timed_out = true;
-      break;
-    }
-    usleep(10000);
-  }
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.output = run.output;
+  result.exit_code = run.exit_code;
+  result.signal = run.signal;
+  result.timed_out = run.timed_out;
   return result;
 }
 #endif

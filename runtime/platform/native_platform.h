@@ -4,11 +4,14 @@
 
 namespace diskmaps {
 
-// The platform in a web page: the console on the page's terminal pane and
-// answer field, files in the page's memory, offered as downloads at the end
-// (files.cpp); the process as the page's WebAssembly module, its engine's
-// traps and its end (process.cpp).
-class WebPlatform final : public Platform {
+// The platform of the system that the build is for. Declared once here;
+// each platform folder (posix/, windows/, web/, ...) defines its members on
+// that system's calls, split the same way in every folder: files, the
+// console and the clock in files.cpp; the process (its modules, its signals,
+// exceptions or traps, its end) in process.cpp; the sorting of processor
+// faults in faults.cpp. The build compiles exactly one folder, and
+// SystemPlatform() gives its one instance (native_platform.cpp).
+class NativePlatform final : public Platform {
  public:
   std::int32_t StandardHandle(StandardStream stream, Handle& handle) override;
   std::int32_t CreateOutputFile(const char* name, Handle& handle) override;
@@ -30,9 +33,5 @@ class WebPlatform final : public Platform {
   [[noreturn]] void EndProcess(int exit_code) override;
   [[noreturn]] void EndProcessAtOnce(int exit_code) override;
 };
-
-// The page's handles: the standard streams, then its files.
-inline constexpr Handle kWebStandardInput = static_cast<Handle>(0);
-inline constexpr Handle kWebStandardOutput = static_cast<Handle>(1);
 
 }  // namespace diskmaps

@@ -23,13 +23,14 @@ Extended ScaleByTableFactors(Extended x, std::int32_t power);
 // Multiply's short path, whose checks on the table's entry are thus known
 // to hold and are not made.
 inline constexpr std::uint16_t kShortScaleHighest =
-    Extended::kMaxBiasedExponent - 3 - 103;
+    extended_format::kMaxExponent - 3 - 103;
 static_assert([] {
   for (std::size_t i = 1; i < SmallPowersOfTen.size(); ++i) {
     const int field = SmallPowersOfTen[i].BiasedExponent();
-    if (field < Extended::kExponentBias + 3 ||
-        field > Extended::kExponentBias + 103 ||
-        (SmallPowersOfTen[i].Significand() & Extended::kIntegerBit) == 0) {
+    if (field < extended_format::kBias + 3 ||
+        field > extended_format::kBias + 103 ||
+        (SmallPowersOfTen[i].Significand() & extended_format::kIntegerBit) ==
+            0) {
       return false;
     }
   }
@@ -38,9 +39,7 @@ static_assert([] {
 
 constexpr bool IsShortScale(Extended x, std::int32_t power) {
   return static_cast<std::uint32_t>(power) - 1 < SmallPowersOfTen.size() - 1 &&
-         static_cast<std::uint16_t>(x.BiasedExponent() - 1) <
-             kShortScaleHighest &&
-         (x.Significand() & Extended::kIntegerBit) != 0;
+         x.IsNormalUpTo(kShortScaleHighest);
 }
 
 // x × 10^power: a product by the tables of powers of ten for power > 0, a
@@ -49,20 +48,11 @@ constexpr bool IsShortScale(Extended x, std::int32_t power) {
 // extended range raises EOverflow.
 [[gnu::always_inline]] inline Extended ScaleByPowerOfTen(Extended x,
                                                          std::int32_t power) {
-  if (!IsShortScale(x, power)) [[unlikely]] {
-    return ScaleByTableFactors(x, power);
+  if (IsShortScale(x, power)) [[likely]] {
+    return extended_internal::ShortProduct(
+        x, SmallPowersOfTen[static_cast<std::size_t>(power)]);
   }
-  return extended_internal::ShortProduct(
-      x, SmallPowersOfTen[static_cast<std::size_t>(power)]);
+  return ScaleByTableFactors(x, power);
 }
-
-// Conversions of a NUL-terminated token. On failure `ok` is false and the
-// value is 0 (+0).
-std::int32_t ParseInteger(const char* text, bool& ok);
-Extended ParseReal(const char* text, bool& ok);
-
-// The 23-character text of a real, written into `out`; returns the end.
-inline constexpr int kRealTextLength = 23;
-char* FormatRealDefault(Extended value, char* out);
 
 }  // namespace diskmaps

@@ -1,4 +1,4 @@
-#include "runtime/platform/posix/signal_faults.h"
+#include "runtime/platform/posix/faults.h"
 
 #include <signal.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/platform/web/trap_faults.h"
+#include "runtime/platform/web/faults.h"
 
 namespace diskmaps {
 

@@ -1,4 +1,4 @@
-#include "runtime/platform/windows/exception_faults.h"
+#include "runtime/platform/windows/faults.h"
 
 #include "gtest/gtest.h"
 

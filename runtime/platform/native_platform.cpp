@@ -1,10 +1,11 @@
+#include "runtime/platform/native_platform.h"
+
 #include "runtime/platform/static_platform.h"
-#include "runtime/platform/web/web_platform.h"
 
 namespace diskmaps {
 namespace {
 
-constinit StaticPlatform<WebPlatform> system_platform;
+constinit StaticPlatform<NativePlatform> system_platform;
 
 }  // namespace
 
