@@ -1,13 +1,13 @@
 #include "inspect/real_text.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "runtime/failure/exceptions.h"
+#include "runtime/number/bit_cast.h"
 #include "runtime/number/format_real.h"
 #include "runtime/number/parse.h"
 
@@ -106,8 +106,8 @@ ShortText ShortestText(double value) {
     std::snprintf(text, sizeof text, "%.*g", digits, value);
     TidyExponent(text);
     const std::optional<double> back = ReadDouble(text);
-    if (back && std::bit_cast<std::uint64_t>(*back) ==
-                    std::bit_cast<std::uint64_t>(value)) {
+    if (back && BitCast<std::uint64_t>(*back) ==
+                    BitCast<std::uint64_t>(value)) {
       return {text, digits};
     }
   }

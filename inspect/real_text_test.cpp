@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string_view>
 
 #include "inspect/file_check.h"
+#include "runtime/number/bit_cast.h"
 
 namespace diskmaps::inspect {
 namespace {
@@ -54,8 +54,8 @@ TEST(RealTextTest, ShortestTextReadsBackToTheSameDouble) {
     const ShortText text = ShortestText(c.value);
     EXPECT_EQ(text.text, c.text);
     if (const std::optional<double> back = ReadDouble(text.text)) {
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(*back),
-                std::bit_cast<std::uint64_t>(c.value));
+      EXPECT_EQ(BitCast<std::uint64_t>(*back),
+                BitCast<std::uint64_t>(c.value));
     }
   }
 }

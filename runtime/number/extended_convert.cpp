@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "runtime/number/bit_cast.h"
 #include "runtime/number/double_format.h"
 #include "runtime/number/extended.h"
 #include "runtime/number/extended_internal.h"
@@ -47,7 +48,7 @@ struct DoubleOutcome {
   std::uint64_t bits;
   Condition condition;
 
-  constexpr double Value() const { return std::bit_cast<double>(bits); }
+  constexpr double Value() const { return BitCast<double>(bits); }
 };
 
 constexpr DoubleOutcome ToDoubleOutcome(Extended x) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/number/bit_cast.h"
 #include "runtime/number/uint128.h"
 #include "testing/extended_differential.h"
 
@@ -206,9 +207,9 @@ TEST_F(ExtendedUnaryDifferentialTest, ExtendedToDouble) {
         volatile double hard = 0;
         const Raised hard_raised =
             OnProcessor([&] { hard = static_cast<double>(operand); });
-        const auto soft_bits = std::bit_cast<std::uint64_t>(soft);
+        const auto soft_bits = BitCast<std::uint64_t>(soft);
         const auto hard_bits =
-            std::bit_cast<std::uint64_t>(static_cast<double>(hard));
+            BitCast<std::uint64_t>(static_cast<double>(hard));
         return Agree(
             [&] {
               return std::string("ExtendedToDouble(") + Bits(x) +
@@ -238,7 +239,7 @@ TEST_F(ExtendedUnaryDifferentialTest, ExtendedFromDouble) {
         return bits;
       },
       [](std::uint64_t bits) {
-        const double value = std::bit_cast<double>(bits);
+        const double value = BitCast<double>(bits);
         Extended soft;
         const Raised soft_raised =
             InSoftware([&] { return ExtendedFromDouble(value); }, soft);

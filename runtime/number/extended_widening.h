@@ -7,9 +7,9 @@
 // caller of the public operation, where the short path is inlined.
 // extended.h includes this header at its end; nothing else does.
 
-#include <bit>
 #include <cstdint>
 
+#include "runtime/number/bit_cast.h"
 #include "runtime/number/double_format.h"
 #include "runtime/number/extended_value.h"
 
@@ -46,7 +46,7 @@ Extended ExtendedFromDoubleInGeneral(std::uint64_t bits);
 }  // namespace extended_internal
 
 [[gnu::always_inline]] inline Extended ExtendedFromDouble(double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto bits = BitCast<std::uint64_t>(value);
   if (extended_internal::IsShortWidening(bits)) [[likely]] {
     return extended_internal::ShortWidening(bits);
   }

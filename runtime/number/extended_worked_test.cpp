@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <unwind.h>
 
-#include <bit>
 #include <cstdint>
 
+#include "runtime/number/bit_cast.h"
 #include "testing/extended_differential.h"
 
 // Worked cases by their bits, and where failures are located.
@@ -245,8 +245,7 @@ TEST(ExtendedWorkedCasesTest, ComparisonsAndClassification) {
 [[gnu::noinline]] std::uint32_t LocationOfSignallingWidening(Extended) {
   volatile std::uint64_t signalling = 0x7FF0000000000001;
   try {
-    volatile Extended result =
-        ExtendedFromDouble(std::bit_cast<double>(signalling));
+    volatile Extended result = ExtendedFromDouble(BitCast<double>(signalling));
     static_cast<void>(result);
   } catch (const EInvalidOp& failure) {
     return failure.Location();

@@ -5,12 +5,12 @@
 namespace diskmaps {
 
 // The platform of the system that the build is for. Declared once here;
-// each platform folder (posix/, windows/, ...) defines its members on that
-// system's calls, split the same way in every folder: files, the console and
-// the clock in files.cpp; the process (its modules, its signals or
-// exceptions, its end) in process.cpp; the sorting of processor faults in
-// faults.cpp. The build compiles exactly one folder, and SystemPlatform()
-// gives its one instance (native_platform.cpp).
+// each platform folder (posix/, windows/, web/, ...) defines its members on
+// that system's calls, split the same way in every folder: files, the
+// console and the clock in files.cpp; the process (its modules, its signals,
+// exceptions or traps, its end) in process.cpp; the sorting of processor
+// faults in faults.cpp. The build compiles exactly one folder, and
+// SystemPlatform() gives its one instance (native_platform.cpp).
 class NativePlatform final : public Platform {
  public:
   std::int32_t StandardHandle(StandardStream stream, Handle& handle) override;

@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "runtime/number/bit_cast.h"
 #include "runtime/number/double_format.h"
 #include "runtime/number/extended.h"
 
@@ -63,8 +64,8 @@ constexpr double TwiceLessOneAsDouble(std::uint32_t draw) {
   const auto exponent =
       static_cast<std::uint64_t>(double_format::kBias + 32 - zeros);
   const std::uint64_t sign = k.negative ? double_format::kSignBit : 0;
-  return std::bit_cast<double>(sign | exponent << double_format::kFractionBits |
-                               fraction);
+  return BitCast<double>(sign | exponent << double_format::kFractionBits |
+                         fraction);
 }
 
 // 1 − x × x for the x of the same draw (TwiceLessOneAsDouble). With

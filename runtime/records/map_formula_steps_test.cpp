@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "runtime/number/bit_cast.h"
 #include "runtime/random/random_source.h"
 
 namespace diskmaps {
@@ -88,8 +88,8 @@ TEST(MapFormulaStepsTest, AgreeWithTheGeneralOperationsOnEveryClassOfDraws) {
   ASSERT_GT(draws.size(), 200u);
   for (const std::uint32_t draw : draws) {
     EXPECT_EQ(TwiceLessOne(draw), GeneralTwiceLessOne(draw)) << draw;
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(TwiceLessOneAsDouble(draw)),
-              std::bit_cast<std::uint64_t>(GeneralX(draw)))
+    EXPECT_EQ(BitCast<std::uint64_t>(TwiceLessOneAsDouble(draw)),
+              BitCast<std::uint64_t>(GeneralX(draw)))
         << draw;
     EXPECT_EQ(OneLessSquare(draw), GeneralOneLessSquare(draw)) << draw;
   }
@@ -100,8 +100,8 @@ TEST(MapFormulaStepsTest, AgreeWithTheGeneralOperationsOnASpreadOfDraws) {
   std::uint32_t draw = 0;
   do {
     ASSERT_EQ(TwiceLessOne(draw), GeneralTwiceLessOne(draw)) << draw;
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(TwiceLessOneAsDouble(draw)),
-              std::bit_cast<std::uint64_t>(GeneralX(draw)))
+    ASSERT_EQ(BitCast<std::uint64_t>(TwiceLessOneAsDouble(draw)),
+              BitCast<std::uint64_t>(GeneralX(draw)))
         << draw;
     ASSERT_EQ(OneLessSquare(draw), GeneralOneLessSquare(draw)) << draw;
     draw += 65537;

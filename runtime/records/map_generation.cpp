@@ -1,8 +1,8 @@
 #include "runtime/records/map_generation.h"
 
-#include <bit>
 #include <cstdint>
 
+#include "runtime/number/bit_cast.h"
 #include "runtime/number/double_format.h"
 #include "runtime/records/map_formula_steps.h"
 #include "runtime/random/random_source.h"
@@ -14,8 +14,8 @@ namespace {
 // Whether a double is finite, from its exponent field alone: no operation
 // of the processor's is involved.
 constexpr bool IsFiniteDouble(double value) {
-  return (std::bit_cast<std::uint64_t>(value) &
-          double_format::kExponentField) != double_format::kExponentField;
+  return (BitCast<std::uint64_t>(value) & double_format::kExponentField) !=
+         double_format::kExponentField;
 }
 
 }  // namespace

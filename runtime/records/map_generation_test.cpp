@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "runtime/failure/exceptions.h"
+#include "runtime/number/bit_cast.h"
 #include "runtime/number/uint128.h"
 #include "runtime/random/random_source.h"
 #include "testing/decimal_oracle.h"
@@ -77,8 +77,8 @@ class MapGenerationTest : public ::testing::Test {
             << "seed " << seed << " bounds " << r0_min << " " << r0_max;
       } else {
         const MapRecord record = draw();
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(record.x),
-                  std::bit_cast<std::uint64_t>(expected.x))
+        ASSERT_EQ(BitCast<std::uint64_t>(record.x),
+                  BitCast<std::uint64_t>(expected.x))
             << "seed " << seed;
         ASSERT_EQ(record.y, testing::FromLongDouble(expected.y))
             << "seed " << seed;

@@ -14,13 +14,15 @@ void TextBuilder::Append(std::string_view text) {
 
 void TextBuilder::AppendDecimal(std::int32_t value) {
   char digits[kMaxDecimalLength];
-  Append({digits, WriteDecimal(value, digits)});
+  const char* const end = WriteDecimal(value, digits);
+  Append({digits, static_cast<std::size_t>(end - digits)});
 }
 
 void TextBuilder::AppendHexadecimal(std::uint64_t value,
                                     std::size_t min_digits) {
   char digits[kMaxHexadecimalLength];
-  Append({digits, WriteHexadecimal(value, min_digits, digits)});
+  const char* const end = WriteHexadecimal(value, min_digits, digits);
+  Append({digits, static_cast<std::size_t>(end - digits)});
 }
 
 }  // namespace diskmaps
