@@ -23,7 +23,12 @@ void SetProblem(FileCheck& check, std::size_t line, std::string text) {
 }
 
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  quoted += text;
+  quoted += '"';
+  return quoted;
 }
 
 // A line that differs from the program's: either no text of a real, or

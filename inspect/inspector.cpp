@@ -211,7 +211,10 @@ int RunInspector(std::span<const std::string_view> arguments,
     out += "same seed " + std::to_string(seed) +
            " (runs started in the same "
            "millisecond of a day), so the same records:";
-    for (const std::string_view name : names) out += " " + std::string(name);
+    for (const std::string_view name : names) {
+      out += ' ';
+      out += name;
+    }
     out += '\n';
   }
   return status;
