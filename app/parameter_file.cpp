@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/records/map_generation.h"
 #include "runtime/channel/text_channel.h"
 #include "runtime/number/format_real.h"
 #include "runtime/random/random_source.h"
+#include "runtime/records/map_generation.h"
 #include "runtime/run/io_check.h"
 
 namespace diskmaps {

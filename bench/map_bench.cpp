@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/random/random_source.h"
 #include "runtime/records/map_formula_steps.h"
 #include "runtime/records/map_generation.h"
-#include "runtime/random/random_source.h"
 #include "testing/decimal_oracle.h"
 #include "testing/map_oracle.h"
 

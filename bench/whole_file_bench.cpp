@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/records/map_generation.h"
 #include "app/parameter_file.h"
 #include "app/run_parameters.h"
 #include "runtime/channel/text_channel.h"
 #include "runtime/number/format_real.h"
 #include "runtime/random/random_source.h"
+#include "runtime/records/map_generation.h"
 
 namespace diskmaps {
 namespace {

@@ -106,8 +106,8 @@ ShortText ShortestText(double value) {
     std::snprintf(text, sizeof text, "%.*g", digits, value);
     TidyExponent(text);
     const std::optional<double> back = ReadDouble(text);
-    if (back && BitCast<std::uint64_t>(*back) ==
-                    BitCast<std::uint64_t>(value)) {
+    if (back &&
+        BitCast<std::uint64_t>(*back) == BitCast<std::uint64_t>(value)) {
       return {text, digits};
     }
   }

@@ -54,8 +54,7 @@ TEST(RealTextTest, ShortestTextReadsBackToTheSameDouble) {
     const ShortText text = ShortestText(c.value);
     EXPECT_EQ(text.text, c.text);
     if (const std::optional<double> back = ReadDouble(text.text)) {
-      EXPECT_EQ(BitCast<std::uint64_t>(*back),
-                BitCast<std::uint64_t>(c.value));
+      EXPECT_EQ(BitCast<std::uint64_t>(*back), BitCast<std::uint64_t>(c.value));
     }
   }
 }

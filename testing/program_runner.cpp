@@ -167,7 +167,8 @@ void AwaitEnd(pid_t child, const timespec& start, const ProgramOptions& options,
 
 // Reads what the terminal shows into `screen` until it ends with `awaited`;
 // false when the program stops writing first.
-bool AwaitScreen(int controller, std::string_view awaited, std::string& screen) {
+bool AwaitScreen(int controller, std::string_view awaited,
+                 std::string& screen) {
   while (!screen.ends_with(awaited)) {
     pollfd fd = {controller, POLLIN, 0};
     if (poll(&fd, 1, 10000) <= 0) return false;

@@ -251,12 +251,11 @@ TEST_F(InspectTest, BuiltProgramExitsWithItsStatus) {
   };
   const ProgramResult whole_file = run({Path("f.txt")});
   EXPECT_EQ(whole_file.exit_code, 0);
-  EXPECT_EQ(whole_file.output,
-            Path("f.txt") +
-                ": type 2, degree 8, 15 maps\n"
-                "  seed 45296789, 12:34:56.789 UTC\n"
-                "  r0 bounds 0.1 0.9\n"
-                "  whole and consistent\n");
+  EXPECT_EQ(whole_file.output, Path("f.txt") +
+                                   ": type 2, degree 8, 15 maps\n"
+                                   "  seed 45296789, 12:34:56.789 UTC\n"
+                                   "  r0 bounds 0.1 0.9\n"
+                                   "  whole and consistent\n");
   EXPECT_EQ(run({Path("cut.txt")}).exit_code, 1);
   EXPECT_EQ(run({Path("none.txt")}).exit_code, 2);
   EXPECT_EQ(run({}).exit_code, 2);

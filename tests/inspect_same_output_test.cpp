@@ -45,9 +45,8 @@ TEST(InspectSameOutputTest, OutputAndStatusAreThoseOfTheLinuxBuild) {
 #else
   diskmaps::testing::ProgramOptions options;
   options.working_directory = folder;
-  const diskmaps::testing::ProgramResult result =
-      diskmaps::testing::RunProgram(DISKMAPS_INSPECT_EXECUTABLE, Files(),
-                                    options);
+  const diskmaps::testing::ProgramResult result = diskmaps::testing::RunProgram(
+      DISKMAPS_INSPECT_EXECUTABLE, Files(), options);
   EXPECT_EQ(result.output, expected);
   EXPECT_EQ(result.exit_code, 1);
 #endif

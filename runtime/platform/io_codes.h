@@ -20,7 +20,8 @@ inline constexpr std::int32_t kIoCodeInvalidHandle = 6;
 inline constexpr std::int32_t kIoCodeGeneralFailure = 31;
 inline constexpr std::int32_t kIoCodeSharingViolation = 32;
 inline constexpr std::int32_t kIoCodeInvalidParameter = 87;
-inline constexpr std::int32_t kIoCodePipeEnded = 109;  // its writer has closed it
+inline constexpr std::int32_t kIoCodePipeEnded =
+    109;  // its writer has closed it
 inline constexpr std::int32_t kIoCodeDiskFull = 112;
 inline constexpr std::int32_t kIoCodeNameTooLong = 206;
 inline constexpr std::int32_t kIoCodeBrokenPipe = 232;

@@ -4,8 +4,8 @@
 
 #include "runtime/number/bit_cast.h"
 #include "runtime/number/double_format.h"
-#include "runtime/records/map_formula_steps.h"
 #include "runtime/random/random_source.h"
+#include "runtime/records/map_formula_steps.h"
 
 namespace diskmaps {
 

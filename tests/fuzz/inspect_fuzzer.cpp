@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const FileCheck check = CheckParameterFile(bytes, {});
   if (!check.Consistent() && check.problem.empty()) std::abort();
-  if (check.Consistent() && check.header_read &&
-      check.header.MapCount != 0 && !check.has_seed) {
+  if (check.Consistent() && check.header_read && check.header.MapCount != 0 &&
+      !check.has_seed) {
     std::abort();
   }
   // The picture of the first few hundred maps at most, to keep runs short.

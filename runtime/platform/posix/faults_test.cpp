@@ -1,7 +1,8 @@
+#include "runtime/platform/posix/faults.h"
+
 #include <signal.h>
 
 #include "gtest/gtest.h"
-#include "runtime/platform/posix/faults.h"
 
 namespace diskmaps {
 namespace {

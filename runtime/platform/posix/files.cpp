@@ -56,7 +56,7 @@ std::int32_t KeepAboveStandardStreams(int descriptor, Handle& handle) {
 }  // namespace
 
 std::int32_t NativePlatform::StandardHandle(StandardStream stream,
-                                           Handle& handle) {
+                                            Handle& handle) {
   const int descriptor =
       stream == StandardStream::kInput ? STDIN_FILENO : STDOUT_FILENO;
   if (::fcntl(descriptor, F_GETFD) < 0) return IoCodeFromErrno(errno);
@@ -68,7 +68,8 @@ std::int32_t NativePlatform::StandardHandle(StandardStream stream,
 // that a file that cannot be kept open stays as it was. A file whose kind
 // cannot be told is neither emptied nor kept: the open fails with the code
 // of that failure, and the old bytes stay.
-std::int32_t NativePlatform::CreateOutputFile(const char* name, Handle& handle) {
+std::int32_t NativePlatform::CreateOutputFile(const char* name,
+                                              Handle& handle) {
   int descriptor;
   while ((descriptor = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666)) <
          0) {
@@ -106,7 +107,8 @@ DeviceKind NativePlatform::ProbeDevice(Handle handle) {
 }
 
 std::int32_t NativePlatform::Read(Handle handle, std::uint8_t* buffer,
-                                 std::size_t capacity, std::size_t& delivered) {
+                                  std::size_t capacity,
+                                  std::size_t& delivered) {
   const int descriptor = DescriptorOf(handle);
   delivered = 0;
   for (;;) {
@@ -124,7 +126,7 @@ std::int32_t NativePlatform::Read(Handle handle, std::uint8_t* buffer,
 }
 
 std::int32_t NativePlatform::Write(Handle handle, const std::uint8_t* bytes,
-                                  std::size_t count) {
+                                   std::size_t count) {
   const int descriptor = DescriptorOf(handle);
   while (count > 0) {
     const ssize_t written = ::write(descriptor, bytes, count);

@@ -12,8 +12,8 @@ TEST(ProcessTest, ExecutableModulesAndImageBase) {
   const ModulePath path = platform.ExecutableFilePath();
   EXPECT_TRUE(path.View().ends_with("/platform_test")) << path.View();
   platform.NoteCodeModules();
-  const CodeModule* module =
-      platform.FindCodeModule(reinterpret_cast<std::uintptr_t>(&SystemPlatform));
+  const CodeModule* module = platform.FindCodeModule(
+      reinterpret_cast<std::uintptr_t>(&SystemPlatform));
   ASSERT_NE(module, nullptr);
   EXPECT_TRUE(module->is_executable);
   EXPECT_EQ(platform.ExecutableImageBase(), module->start);

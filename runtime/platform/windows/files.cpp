@@ -30,7 +30,7 @@ DWORD RequestSize(std::size_t count) {
 }  // namespace
 
 std::int32_t NativePlatform::StandardHandle(StandardStream stream,
-                                             Handle& handle) {
+                                            Handle& handle) {
   const HANDLE standard = GetStdHandle(
       stream == StandardStream::kInput ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
   if (standard == INVALID_HANDLE_VALUE) return LastErrorCode();
@@ -41,7 +41,7 @@ std::int32_t NativePlatform::StandardHandle(StandardStream stream,
 }
 
 std::int32_t NativePlatform::CreateOutputFile(const char* name,
-                                               Handle& handle) {
+                                              Handle& handle) {
   const HANDLE file =
       CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -50,8 +50,7 @@ std::int32_t NativePlatform::CreateOutputFile(const char* name,
   return 0;
 }
 
-std::int32_t NativePlatform::OpenInputFile(const char* name,
-                                            Handle& handle) {
+std::int32_t NativePlatform::OpenInputFile(const char* name, Handle& handle) {
   const HANDLE file =
       CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -72,8 +71,8 @@ DeviceKind NativePlatform::ProbeDevice(Handle handle) {
 }
 
 std::int32_t NativePlatform::Read(Handle handle, std::uint8_t* buffer,
-                                   std::size_t capacity,
-                                   std::size_t& delivered) {
+                                  std::size_t capacity,
+                                  std::size_t& delivered) {
   delivered = 0;
   DWORD count = 0;
   if (!ReadFile(SystemHandleOf(handle), buffer, RequestSize(capacity), &count,
@@ -85,7 +84,7 @@ std::int32_t NativePlatform::Read(Handle handle, std::uint8_t* buffer,
 }
 
 std::int32_t NativePlatform::Write(Handle handle, const std::uint8_t* bytes,
-                                    std::size_t count) {
+                                   std::size_t count) {
   while (count > 0) {
     DWORD written = 0;
     if (!WriteFile(SystemHandleOf(handle), bytes, RequestSize(count), &written,
