@@ -32,6 +32,7 @@
 #include "runtime/platform/io_codes.h"
 #include "runtime/run/run.h"
 #include "testing/fake_platform.h"
+#include "testing/run_to_its_end.h"
 
 namespace diskmaps {
 namespace {
@@ -174,15 +175,9 @@ Outcome RunAnswers(WalkedPlatform& platform, const AnswerSet& set) {
   platform.time_of_day = kClock;
   if (set.old_file) platform.old_bytes = std::string(5280, 'v');
   Outcome outcome;
-  {
-    const ScopedPlatform on_fake(platform);
-    try {
-      RunProgram(&RunMain);
-    } catch (const ProcessEnded& end) {
-      outcome.exit_code = end.exit_code;
-      outcome.at_once = end.at_once;
-    }
-  }
+  const ProcessEnded end = RunToItsEnd(platform, &RunMain);
+  outcome.exit_code = end.exit_code;
+  outcome.at_once = end.at_once;
   outcome.console = platform.WrittenTo(kStandardOutput);
   outcome.file = platform.File();
   return outcome;

@@ -11,6 +11,7 @@
 #include "runtime/run/io_check.h"
 #include "runtime/run/run.h"
 #include "testing/fake_platform.h"
+#include "testing/run_to_its_end.h"
 
 namespace diskmaps {
 namespace {
@@ -19,13 +20,8 @@ FakePlatform* fake = nullptr;
 std::int32_t fake_code = 0;  // the code the end's write-out fails with
 
 ProcessEnded RunOnFake(FakePlatform& platform, void (*body)()) {
-  const ScopedPlatform on_fake(platform);
   fake = &platform;
-  try {
-    RunProgram(body);
-  } catch (const ProcessEnded& end) {
-    return end;
-  }
+  return RunToItsEnd(platform, body);
 }
 
 // A whole line handed over, then a line left in the buffer for the end,

@@ -9,6 +9,7 @@
 #include "runtime/channel/text_channel.h"
 #include "runtime/run/io_check.h"
 #include "testing/fake_platform.h"
+#include "testing/run_to_its_end.h"
 
 namespace diskmaps {
 namespace {
@@ -18,13 +19,8 @@ FakePlatform* fake = nullptr;
 // Runs `body` in the program's frame on a fresh fake; returns how the
 // process ended.
 ProcessEnded RunOnFake(FakePlatform& platform, void (*body)()) {
-  const ScopedPlatform on_fake(platform);
   fake = &platform;
-  try {
-    RunProgram(body);
-  } catch (const ProcessEnded& end) {
-    return end;
-  }
+  return RunToItsEnd(platform, body);
 }
 
 void WriteLine() {
